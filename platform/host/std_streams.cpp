@@ -1,0 +1,76 @@
+#include "std_streams.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace platform {
+
+size_t std_streams::read(uint8_t* buf, size_t cap) {
+    if (read_errno_ != 0 || write_errno_ != 0) return 0;
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, buf, cap);
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno == EINTR) continue;
+        read_errno_ = errno;
+        return 0;
+    }
+}
+
+bool std_streams::write(const uint8_t* buf, size_t n) {
+    if (write_errno_ != 0) return false;
+    while (n > 0) {
+        const ssize_t put = ::write(STDOUT_FILENO, buf, n);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            write_errno_ = errno;
+            return false;
+        }
+        if (put == 0) {  // no progress and no reason: do not spin
+            write_errno_ = EIO;
+            return false;
+        }
+        buf += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+namespace {
+
+void put_stderr(const char* s) {
+    size_t n = strlen(s);
+    while (n > 0) {
+        const ssize_t put = ::write(STDERR_FILENO, s, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        s += put;
+        n -= static_cast<size_t>(put);
+    }
+}
+
+}  // namespace
+
+int std_streams::finish(const char* prog) {
+    const char* what = nullptr;
+    int err = 0;
+    if (write_errno_ != 0) {
+        what = ": write error: ";
+        err = write_errno_;
+    } else if (read_errno_ != 0) {
+        what = ": read error: ";
+        err = read_errno_;
+    } else {
+        return 0;
+    }
+    char line[256];
+    line[0] = '\0';
+    strncat(line, prog, 64);
+    strcat(line, what);
+    strncat(line, strerror(err), sizeof line - strlen(line) - 2);
+    strcat(line, "\n");
+    put_stderr(line);
+    return 1;
+}
+
+}  // namespace platform

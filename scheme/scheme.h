@@ -1,0 +1,100 @@
+// The scrambled text format, shared by scramble and unscramble on every
+// platform.
+//
+// A scrambled text is the plain text transformed byte by byte, with no header
+// and no end marker.  The first eight bytes (the prologue) are offset by
+// scramble_key; every later byte (the body) becomes one code, or escape_byte
+// followed by an operand:
+//
+//   plain 0x0A (newline)                    -> 0x01
+//   plain 0xC0..0xFF, 0x00, 0x0C, 0x19      -> 0xC4, plain - 0x3F
+//   any other plain byte p                  -> p + 1
+//
+// NUL, form feed and 0x19 are escaped so that NUL does not come back as a
+// newline and a body never holds the 0x0D and 0x1A that DOS text mode eats.
+// The unscrambler undoes this and accepts any byte stream: body 0x01 gives a
+// newline, 0xC4 d gives d + 0x3F, 0xFF gives nothing, any other s gives s - 1.
+//
+// This is an obfuscation, not encryption: the key is in every copy of the
+// programs.
+//
+// Freestanding: no allocation, no exceptions, no library calls, so that the
+// same files build for the host and for 16-bit DOS.
+#ifndef SCHEME_SCHEME_H
+#define SCHEME_SCHEME_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace scheme {
+
+inline constexpr size_t prologue_length = 8;
+
+// Each byte lies in 0x12..0x8E, so that no tab, CR, LF or printable ASCII
+// character in the prologue scrambles to 0x0D or 0x1A.
+inline constexpr uint8_t scramble_key[prologue_length] = {
+    0x4B, 0x1F, 0x6D, 0x33, 0x8A, 0x27, 0x59, 0x7C,
+};
+
+inline constexpr uint8_t newline = 0x0A;
+inline constexpr uint8_t newline_code = 0x01;
+inline constexpr uint8_t escape_low = 0xC0;    // 0xC0..0xFF are escaped
+inline constexpr uint8_t escape_byte = 0xC4;
+inline constexpr uint8_t escape_lower = 0x40;  // lowered by this before the +1
+inline constexpr uint8_t drop_byte = 0xFF;     // unscramble drops it
+
+// Low bytes that are escaped as well: a plain code for them would be lost
+// (NUL, as 0x01, would come back as a newline) or damaged by DOS text mode
+// (0x0C as 0x0D, 0x19 as 0x1A).
+inline constexpr uint8_t escaped_nul = 0x00;
+inline constexpr uint8_t escaped_form_feed = 0x0C;
+inline constexpr uint8_t escaped_eof = 0x19;
+
+constexpr bool is_escaped(uint8_t p) {
+    return p >= escape_low || p == escaped_nul || p == escaped_form_feed ||
+           p == escaped_eof;
+}
+
+// The operand written after escape_byte for an escaped plain byte p.
+constexpr uint8_t escape_operand(uint8_t p) {
+    return static_cast<uint8_t>(p - escape_lower + 1);
+}
+
+// What the unscrambler writes for the operand d of an escape.
+constexpr uint8_t unescape(uint8_t d) {
+    return static_cast<uint8_t>(d - 1 + escape_lower);
+}
+
+// Streaming state of the scrambler: how much of the prologue is done.
+struct encoder {
+    uint8_t position = 0;
+};
+
+// Streaming state of the unscrambler: prologue position, and whether the
+// last byte seen was an escape_byte whose operand has not arrived yet.
+struct decoder {
+    uint8_t position = 0;
+    bool escape = false;
+};
+
+// Scrambles in[0..n) into out and returns the number of bytes written.  out
+// must have room for 2 * n bytes.  The output is the same however a stream
+// is split into calls.  At end of input nothing is pending: a stream shorter
+// than the prologue gives one byte per byte.
+size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out);
+
+// Unscrambles in[0..n) into out and returns the number of bytes written,
+// never more than n, so out must have room for n bytes.  An escape_byte at
+// the end of a buffer is remembered in state; if the stream ends there, it
+// gives nothing.
+size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out);
+
+// The one-byte-at-a-time reference for encode and decode.  encode and decode
+// may take a faster path over whole blocks of the body; their output must
+// equal these.
+size_t encode_bytewise(encoder& state, const uint8_t* in, size_t n, uint8_t* out);
+size_t decode_bytewise(decoder& state, const uint8_t* in, size_t n, uint8_t* out);
+
+}  // namespace scheme
+
+#endif

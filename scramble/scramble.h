@@ -1,0 +1,30 @@
+// The scrambler's loop, over any standard streams that offer
+//   size_t read(uint8_t* buf, size_t cap);   // 0: input no longer good
+//   bool write(const uint8_t* buf, size_t n);  // false: stop
+#ifndef SCRAMBLE_SCRAMBLE_H
+#define SCRAMBLE_SCRAMBLE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "scheme/scheme.h"
+
+namespace scramble {
+
+// Scrambles standard input to standard output until the input ends or a
+// write fails.  out must hold 2 * cap bytes.  Each block's output is written
+// out before the next read, so a reader sees each line as soon as it has been
+// read.
+template <class Streams>
+void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
+    scheme::encoder state;
+    for (;;) {
+        const size_t n = io.read(in, cap);
+        if (n == 0) return;
+        if (!io.write(out, scheme::encode(state, in, n, out))) return;
+    }
+}
+
+}  // namespace scramble
+
+#endif

@@ -1,0 +1,339 @@
+// The real programs as processes, with their standard streams set up as a
+// shell would: pipes, files, /dev/full, a directory, a closed descriptor.
+#include "scheme/scheme.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const programs[] = {SCRAMBLE_BIN, UNSCRAMBLE_BIN};
+
+std::string name_of(const char* path) {
+    const std::string p = path;
+    return p.substr(p.rfind('/') + 1);
+}
+
+enum class in_mode { pipe, trickle, directory };
+enum class out_mode { pipe, slow_reader, early_close, dev_full, closed };
+
+struct options {
+    in_mode in = in_mode::pipe;
+    out_mode out = out_mode::pipe;
+    bool ignore_sigpipe = false;
+    std::vector<size_t> trickle_splits;  // with in_mode::trickle
+    std::vector<std::string> args;
+};
+
+struct result {
+    bool exited = false;
+    int status = -1;
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+void write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;  // the program went away
+        p += w;
+        n -= size_t(w);
+    }
+}
+
+std::string read_all(int fd) {
+    std::string s;
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return s;
+        s.append(buf, size_t(r));
+    }
+}
+
+result run(const char* prog, const std::string& input, const options& opt = {}) {
+    signal(SIGPIPE, SIG_IGN);  // for this process; the child sets its own
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    EXPECT_EQ(pipe2(in_pipe, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
+    EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, opt.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        if (opt.in == in_mode::directory) {
+            const int d = open(".", O_RDONLY | O_DIRECTORY);
+            dup2(d, 0);
+        } else {
+            dup2(in_pipe[0], 0);
+        }
+        if (opt.out == out_mode::dev_full) {
+            const int f = open("/dev/full", O_WRONLY);
+            dup2(f, 1);
+        } else if (opt.out == out_mode::closed) {
+            close(1);
+        } else {
+            dup2(out_pipe[1], 1);
+        }
+        dup2(err_pipe[1], 2);
+        std::vector<char*> argv = {const_cast<char*>(prog)};
+        for (const auto& a : opt.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(prog, argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+
+    std::thread writer([&] {
+        if (opt.in == in_mode::trickle) {
+            size_t at = 0;
+            for (size_t split : opt.trickle_splits) {
+                write_all(in_pipe[1], input.data() + at, split - at);
+                at = split;
+                std::this_thread::sleep_for(20ms);
+            }
+            write_all(in_pipe[1], input.data() + at, input.size() - at);
+        } else if (opt.in == in_mode::pipe) {
+            write_all(in_pipe[1], input.data(), input.size());
+        }
+        close(in_pipe[1]);
+    });
+    result r;
+    std::thread err_reader([&] { r.err = read_all(err_pipe[0]); });
+
+    if (opt.out == out_mode::slow_reader) {
+        char buf[7];
+        std::mt19937 rng(1);
+        for (;;) {
+            const ssize_t got = ::read(out_pipe[0], buf, 1 + rng() % sizeof buf);
+            if (got <= 0) break;
+            r.out.append(buf, size_t(got));
+            if (rng() % 512 == 0) std::this_thread::sleep_for(1ms);
+        }
+    } else if (opt.out == out_mode::early_close) {
+        char buf[10];
+        size_t got = 0;
+        while (got < sizeof buf) {
+            const ssize_t n = ::read(out_pipe[0], buf + got, sizeof buf - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        r.out.assign(buf, got);
+    } else {
+        r.out = read_all(out_pipe[0]);
+    }
+    close(out_pipe[0]);
+
+    int st = 0;
+    waitpid(pid, &st, 0);
+    writer.join();
+    err_reader.join();
+    close(err_pipe[0]);
+    r.exited = WIFEXITED(st);
+    if (r.exited) r.status = WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) r.signal = WTERMSIG(st);
+    return r;
+}
+
+std::string as_string(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+std::string scrambled(const std::string& plain) {
+    scheme::encoder st;
+    std::vector<uint8_t> out(2 * plain.size());
+    out.resize(scheme::encode(st, reinterpret_cast<const uint8_t*>(plain.data()),
+                              plain.size(), out.data()));
+    return as_string(out);
+}
+
+std::string all_values() {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s.push_back(char(i));
+    return s;
+}
+
+std::string sample_text(size_t n) {
+    std::string s;
+    std::mt19937 rng(42);
+    const char* words[] = {"the ", "scrambled ", "text\n", "a\t", "£12 ", "ünïcode ", "\f", "\x19"};
+    while (s.size() < n) s += words[rng() % 8];
+    s.resize(n);
+    return s;
+}
+
+TEST(Process, RoundTripThroughPipes) {
+    for (const std::string& plain :
+         {std::string(), std::string("abc"), std::string("8 bytes!"), all_values(),
+          all_values() + all_values(), sample_text(1 << 20)}) {
+        const result s = run(SCRAMBLE_BIN, plain);
+        ASSERT_TRUE(s.exited);
+        EXPECT_EQ(s.status, 0);
+        EXPECT_EQ(s.err, "");
+        EXPECT_EQ(s.out, scrambled(plain));
+        const result u = run(UNSCRAMBLE_BIN, s.out);
+        EXPECT_EQ(u.status, 0);
+        EXPECT_EQ(u.err, "");
+        EXPECT_EQ(u.out, plain);
+    }
+}
+
+TEST(Process, FileOfAllByteValuesRoundTrips) {
+    char path[] = "/tmp/scramble-test-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string plain = all_values();
+    write_all(fd, plain.data(), plain.size());
+    close(fd);
+    const std::string cmd = std::string(SCRAMBLE_BIN) + " < " + path + " > " + path + ".scr && " +
+                            UNSCRAMBLE_BIN + " < " + path + ".scr | cmp -s - " + path;
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    unlink(path);
+    unlink((std::string(path) + ".scr").c_str());
+}
+
+TEST(Process, ArgumentsAreIgnored) {
+    options opt;
+    opt.args = {"--help", "-x", "file"};
+    const result r = run(SCRAMBLE_BIN, "hello, world\n", opt);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, scrambled("hello, world\n"));
+}
+
+struct fault_case {
+    const char* name;
+    options opt;
+    size_t input_size;
+    int status;        // -1: killed by a signal is fine too
+    const char* err;   // the message after "prog: ", or "" for none
+};
+
+const std::vector<fault_case> faults = {
+    {"/dev/full", {.out = out_mode::dev_full}, 1000, 1, "write error: No space left on device\n"},
+    {"closed stdout", {.out = out_mode::closed}, 1000, 1, "write error: Bad file descriptor\n"},
+    {"directory as stdin", {.in = in_mode::directory}, 0, 1, "read error: Is a directory\n"},
+    {"reader gone, SIGPIPE ignored",
+     {.out = out_mode::early_close, .ignore_sigpipe = true}, 8 << 20, 1,
+     "write error: Broken pipe\n"},
+    {"reader gone, SIGPIPE default", {.out = out_mode::early_close}, 8 << 20, -1, ""},
+};
+
+TEST(Process, FaultsAreReported) {
+    for (const char* prog : programs) {
+        for (const auto& f : faults) {
+            SCOPED_TRACE(name_of(prog) + ": " + f.name);
+            const auto start = std::chrono::steady_clock::now();
+            const result r = run(prog, sample_text(f.input_size), f.opt);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+            if (f.status == -1) {
+                EXPECT_TRUE(r.signal == SIGPIPE || (r.exited && r.status == 0))
+                    << r.signal << " " << r.status;
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_TRUE(r.exited);
+                EXPECT_EQ(r.status, f.status);
+                EXPECT_EQ(r.err, f.err[0] ? name_of(prog) + ": " + f.err : "");
+            }
+        }
+    }
+}
+
+TEST(Process, SlowReaderInTinyPiecesGetsEverything) {
+    const std::string plain = sample_text(600 * 1024);
+    options opt;
+    opt.out = out_mode::slow_reader;
+    const result s = run(SCRAMBLE_BIN, plain, opt);
+    EXPECT_EQ(s.status, 0);
+    ASSERT_EQ(s.out, scrambled(plain));
+    const result u = run(UNSCRAMBLE_BIN, s.out, opt);
+    EXPECT_EQ(u.status, 0);
+    EXPECT_EQ(u.out, plain);
+}
+
+TEST(Process, InputTrickledInSplitsInsideThePrologueAndEscapes) {
+    const std::string plain = "Hi!\n\xC0\xFF" + std::string("tail \xC3\x9F and\n\x00 more", 18);
+    const std::string s = scrambled(plain);
+    // Find an escape pair in the scrambled text to split it.
+    const size_t esc = s.find('\xC4', 8);
+    ASSERT_NE(esc, std::string::npos);
+    options opt;
+    opt.in = in_mode::trickle;
+    opt.trickle_splits = {1, 3, 7, 9, 10};
+    const result r1 = run(SCRAMBLE_BIN, plain, opt);
+    EXPECT_EQ(r1.status, 0);
+    EXPECT_EQ(r1.out, s);
+    opt.trickle_splits = {2, 5, esc, esc + 1, esc + 2, s.size() - 1};
+    const result r2 = run(UNSCRAMBLE_BIN, s, opt);
+    EXPECT_EQ(r2.status, 0);
+    EXPECT_EQ(r2.out, plain);
+}
+
+// A user typing at a terminal sees each line answered while the input is
+// still open.
+TEST(Process, LineIsAnsweredBeforeEndOfInput) {
+    const std::string line1 = "first line of text\n", line2 = "second\n";
+    const std::string s = scrambled(line1 + line2);
+    for (const char* prog : programs) {
+        SCOPED_TRACE(name_of(prog));
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        const std::string feed1 = scr ? line1 : s.substr(0, line1.size());
+        const std::string want1 = scr ? s.substr(0, line1.size()) : line1;
+        int in[2], out[2];
+        ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            signal(SIGPIPE, SIG_DFL);
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            execl(prog, prog, nullptr);
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        write_all(in[1], feed1.data(), feed1.size());
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (got.size() < want1.size() && std::chrono::steady_clock::now() < deadline) {
+            pollfd p = {out[0], POLLIN, 0};
+            if (poll(&p, 1, 100) == 1) {
+                char buf[256];
+                const ssize_t n = ::read(out[0], buf, sizeof buf);
+                if (n <= 0) break;
+                got.append(buf, size_t(n));
+            }
+        }
+        EXPECT_EQ(got, want1);
+        const std::string feed2 = scr ? line2 : s.substr(line1.size());
+        write_all(in[1], feed2.data(), feed2.size());
+        close(in[1]);
+        got += read_all(out[0]);
+        close(out[0]);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+        EXPECT_EQ(got, scr ? s : line1 + line2);
+    }
+}
+
+}  // namespace

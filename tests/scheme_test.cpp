@@ -1,0 +1,319 @@
+#include "scheme/scheme.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using bytes = std::vector<uint8_t>;
+using scheme::scramble_key;
+
+bytes enc(const bytes& in) {
+    scheme::encoder st;
+    bytes out(2 * in.size());
+    out.resize(scheme::encode(st, in.data(), in.size(), out.data()));
+    return out;
+}
+
+bytes dec(const bytes& in) {
+    scheme::decoder st;
+    bytes out(in.size());
+    out.resize(scheme::decode(st, in.data(), in.size(), out.data()));
+    return out;
+}
+
+bytes enc_bytewise(const bytes& in) {
+    scheme::encoder st;
+    bytes out(2 * in.size());
+    out.resize(scheme::encode_bytewise(st, in.data(), in.size(), out.data()));
+    return out;
+}
+
+bytes dec_bytewise(const bytes& in) {
+    scheme::decoder st;
+    bytes out(in.size());
+    out.resize(scheme::decode_bytewise(st, in.data(), in.size(), out.data()));
+    return out;
+}
+
+bytes cat(bytes a, const bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Eight plain characters and what they scramble to, so that the body cases
+// below are tested after a complete prologue.
+const bytes plain_head = {'H', 'e', 'a', 'd', 'e', 'r', ':', ' '};
+
+bytes scrambled_head() {
+    bytes s;
+    for (size_t i = 0; i < 8; ++i) s.push_back(uint8_t(plain_head[i] + scramble_key[i]));
+    return s;
+}
+
+struct body_case {
+    const char* name;
+    bytes plain;
+    bytes scrambled;
+};
+
+// Plain body bytes and their codes.
+const std::vector<body_case> encode_cases = {
+    {"newline", {0x0A}, {0x01}},
+    {"tab", {0x09}, {0x0A}},
+    {"space", {0x20}, {0x21}},
+    {"letter", {'a'}, {'b'}},
+    {"0x0B", {0x0B}, {0x0C}},
+    {"carriage return", {0x0D}, {0x0E}},
+    {"0x1A", {0x1A}, {0x1B}},
+    {"0xBF highest unescaped", {0xBF}, {0xC0}},
+    {"0xC0 lowest escaped", {0xC0}, {0xC4, 0x81}},
+    {"0xC3 escaped though +1 is 0xC4", {0xC3}, {0xC4, 0x84}},
+    {"0xC4", {0xC4}, {0xC4, 0x85}},
+    {"0xFF", {0xFF}, {0xC4, 0xC0}},
+    {"NUL escaped, not a newline", {0x00}, {0xC4, 0xC1}},
+    {"form feed escaped, not 0x0D", {0x0C}, {0xC4, 0xCD}},
+    {"0x19 escaped, not 0x1A", {0x19}, {0xC4, 0xDA}},
+    {"UTF-8 pound sign", {0xC2, 0xA3}, {0xC4, 0x83, 0xA4}},
+};
+
+TEST(Encode, BodyCodes) {
+    for (const auto& c : encode_cases) {
+        EXPECT_EQ(enc(cat(plain_head, c.plain)), cat(scrambled_head(), c.scrambled)) << c.name;
+        EXPECT_EQ(dec(cat(scrambled_head(), c.scrambled)), cat(plain_head, c.plain)) << c.name;
+    }
+}
+
+// Body bytes that scramble never writes, and the pairs after an escape.
+const std::vector<body_case> decode_cases = {
+    {"0x01 newline", {0x01}, {0x0A}},
+    {"0x0A tab", {0x0A}, {0x09}},
+    {"0x20", {0x20}, {0x1F}},
+    {"0x00 wraps to 0xFF", {0x00}, {0xFF}},
+    {"0x0B also gives newline", {0x0B}, {0x0A}},
+    {"0xFF dropped", {0xFF}, {}},
+    {"0xFF between letters", {'b', 0xFF, 'c'}, {'a', 'b'}},
+    {"0xC1", {0xC1}, {0xC0}},
+    {"0xC2", {0xC2}, {0xC1}},
+    {"0xC3", {0xC3}, {0xC2}},
+    {"0xC5", {0xC5}, {0xC4}},
+    {"0xFE", {0xFE}, {0xFD}},
+    {"escape 0x81", {0xC4, 0x81}, {0xC0}},
+    {"escape 0xC0", {0xC4, 0xC0}, {0xFF}},
+    {"escape of escape", {0xC4, 0xC4}, {0x03}},
+    {"escape of 0x01 is no newline", {0xC4, 0x01}, {0x40}},
+    {"escape of 0xFF is not dropped", {0xC4, 0xFF}, {0x3E}},
+    {"escape of 0x00", {0xC4, 0x00}, {0x3F}},
+    {"escape at end gives nothing", {'b', 0xC4}, {'a'}},
+    {"escape pair then escape at end", {0xC4, 0xC4, 0xC4}, {0x03}},
+};
+
+TEST(Decode, BodyBytes) {
+    for (const auto& c : decode_cases) {
+        EXPECT_EQ(dec(cat(scrambled_head(), c.plain)), cat(plain_head, c.scrambled)) << c.name;
+        EXPECT_EQ(dec_bytewise(cat(scrambled_head(), c.plain)), cat(plain_head, c.scrambled))
+            << c.name;
+    }
+}
+
+TEST(Encode, DigitsAndNewlineGiveElevenBytes) {
+    const bytes plain = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '\n'};
+    bytes want;
+    for (size_t i = 0; i < 8; ++i) want.push_back(uint8_t('0' + i + scramble_key[i]));
+    want.insert(want.end(), {0x39, 0x3A, 0x01});
+    EXPECT_EQ(enc(plain), want);
+    EXPECT_EQ(dec(want), plain);
+}
+
+TEST(Prologue, EveryValueIsOffsetByTheKey) {
+    // Newlines and high bytes get no code of their own in the prologue.
+    for (int v = 0; v < 256; ++v) {
+        for (size_t pos = 0; pos < 8; ++pos) {
+            bytes plain(8, 'x');
+            plain[pos] = uint8_t(v);
+            const bytes s = enc(plain);
+            ASSERT_EQ(s.size(), 8u);
+            EXPECT_EQ(s[pos], uint8_t(v + scramble_key[pos])) << v << " at " << pos;
+            EXPECT_EQ(dec(s), plain);
+        }
+    }
+}
+
+TEST(Prologue, ShortInputsGiveOneBytePerByte) {
+    EXPECT_TRUE(enc({}).empty());
+    EXPECT_TRUE(dec({}).empty());
+    for (size_t n = 1; n <= 8; ++n) {
+        const bytes plain(plain_head.begin(), plain_head.begin() + long(n));
+        const bytes s = enc(plain);
+        const bytes head = scrambled_head();
+        EXPECT_EQ(s, bytes(head.begin(), head.begin() + long(n)));
+        EXPECT_EQ(dec(s), plain);
+    }
+    // 0xC4 and 0xFF are ordinary in the prologue.
+    const bytes odd = {0xC4, 0xFF, 0xC4};
+    EXPECT_EQ(dec(odd).size(), 3u);
+}
+
+TEST(Key, NoTextCharacterScramblesToCarriageReturnOrEof) {
+    std::vector<uint8_t> text = {'\t', '\n', '\r'};
+    for (int c = 0x20; c <= 0x7E; ++c) text.push_back(uint8_t(c));
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_GE(scramble_key[i], 0x12);
+        EXPECT_LE(scramble_key[i], 0x8E);
+        for (uint8_t p : text) {
+            const uint8_t s = uint8_t(p + scramble_key[i]);
+            EXPECT_NE(s, 0x0D) << "key " << i << " char " << int(p);
+            EXPECT_NE(s, 0x1A) << "key " << i << " char " << int(p);
+        }
+    }
+}
+
+bytes all_values() {
+    bytes v(256);
+    for (int i = 0; i < 256; ++i) v[size_t(i)] = uint8_t(i);
+    return v;
+}
+
+TEST(Encode, BodyHoldsOnlyTheCodesOfTheFormat) {
+    const bytes s = enc(cat(plain_head, all_values()));
+    for (size_t i = 8; i < s.size(); ++i) {
+        const uint8_t b = s[i];
+        // Never a byte that DOS text mode drops or stops at.
+        EXPECT_NE(b, 0x0D) << i;
+        EXPECT_NE(b, 0x1A) << i;
+        if (b == scheme::escape_byte) {
+            ASSERT_LT(i + 1, s.size());
+            const uint8_t d = s[++i];
+            EXPECT_TRUE((d >= 0x81 && d <= 0xC0) || d == 0xC1 || d == 0xCD || d == 0xDA)
+                << "operand " << int(d);
+        } else {
+            EXPECT_TRUE(b >= 0x01 && b <= 0xC0 && b != 0x0B) << "byte " << int(b) << " at " << i;
+        }
+    }
+}
+
+TEST(RoundTrip, EveryByteValueInBodyAndPrologue) {
+    const bytes body = cat(plain_head, all_values());
+    EXPECT_EQ(dec(enc(body)), body);
+    const bytes front = all_values();  // the first eight values in the prologue
+    EXPECT_EQ(dec(enc(front)), front);
+    bytes reversed(front.rbegin(), front.rend());
+    EXPECT_EQ(dec(enc(reversed)), reversed);
+}
+
+bytes random_bytes(size_t n, uint32_t seed, bool text_like) {
+    std::mt19937 rng(seed);
+    bytes v(n);
+    const char alphabet[] = "the quick brown fox\tJUMPS over 12 lazy dogs.\n";
+    for (auto& b : v) {
+        const uint32_t r = rng();
+        if (text_like && r % 64 != 0)
+            b = uint8_t(alphabet[(r >> 8) % (sizeof alphabet - 1)]);
+        else
+            b = uint8_t(r >> 16);
+    }
+    return v;
+}
+
+TEST(RoundTrip, RandomStreams) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const bytes plain = random_bytes(seed * 97, seed, seed % 2 == 0);
+        const bytes s = enc(plain);
+        EXPECT_EQ(dec(s), plain) << seed;
+        EXPECT_EQ(enc_bytewise(plain), s) << seed;
+        EXPECT_EQ(dec_bytewise(s), plain) << seed;
+    }
+}
+
+// Feeds a stream in pieces: first a piece of `first` bytes, then pieces of
+// `step` bytes.  Each piece sits in a buffer of its own exact size.
+template <class State, class Fn>
+bytes pieces(const bytes& in, size_t first, size_t step, size_t room, Fn fn) {
+    State st;
+    bytes out;
+    size_t i = 0;
+    while (i < in.size()) {
+        const size_t n = std::min(i == 0 ? first : step, in.size() - i);
+        const bytes piece(in.begin() + long(i), in.begin() + long(i + n));
+        bytes o(room * n);
+        o.resize(fn(st, piece.data(), n, o.data()));
+        out.insert(out.end(), o.begin(), o.end());
+        i += n;
+    }
+    return out;
+}
+
+TEST(Streaming, OutputIsTheSameHoweverTheInputIsSplit) {
+    const bytes plain = cat(cat(plain_head, all_values()), random_bytes(300, 7, true));
+    const bytes s = enc(plain);
+    // Every split point, inside the prologue and between escapes and their
+    // operands, then every piece size.
+    for (size_t first = 1; first <= plain.size(); ++first) {
+        ASSERT_EQ((pieces<scheme::encoder>(plain, first, plain.size(), 2, scheme::encode)), s)
+            << first;
+    }
+    for (size_t first = 1; first <= s.size(); ++first) {
+        ASSERT_EQ((pieces<scheme::decoder>(s, first, s.size(), 1, scheme::decode)), plain)
+            << first;
+    }
+    for (size_t step = 1; step <= 70; ++step) {
+        for (size_t first : {size_t(1), size_t(5), step}) {
+            ASSERT_EQ((pieces<scheme::encoder>(plain, first, step, 2, scheme::encode)), s);
+            ASSERT_EQ((pieces<scheme::encoder>(plain, first, step, 2, scheme::encode_bytewise)),
+                      s);
+            ASSERT_EQ((pieces<scheme::decoder>(s, first, step, 1, scheme::decode)), plain);
+            ASSERT_EQ((pieces<scheme::decoder>(s, first, step, 1, scheme::decode_bytewise)),
+                      plain);
+        }
+    }
+}
+
+TEST(Streaming, EscapeSplitFromItsOperandAtEveryBlockOffset) {
+    // Scrambled: head, k letters, then an escape pair; split between the two.
+    for (size_t k = 0; k < 40; ++k) {
+        bytes s = scrambled_head();
+        s.insert(s.end(), k, 'b');
+        s.insert(s.end(), {0xC4, 0x81});
+        s.insert(s.end(), 20, 'c');
+        bytes want = plain_head;
+        want.insert(want.end(), k, 'a');
+        want.push_back(0xC0);
+        want.insert(want.end(), 20, 'b');
+        const size_t split = 8 + k + 1;
+        EXPECT_EQ((pieces<scheme::decoder>(s, split, s.size(), 1, scheme::decode)), want) << k;
+        EXPECT_EQ(dec(s), want) << k;
+    }
+}
+
+// The block fast paths against the byte-wise reference: each byte value at
+// each offset of a run that is otherwise all fast-path bytes.
+TEST(FastPath, EqualsBytewiseForEveryValueAtEveryOffset) {
+    for (int v = 0; v < 256; ++v) {
+        for (size_t off = 0; off < 48; ++off) {
+            bytes plain = plain_head;
+            plain.insert(plain.end(), 64, 'q');
+            plain[8 + off] = uint8_t(v);
+            const bytes s = enc(plain);
+            ASSERT_EQ(s, enc_bytewise(plain)) << v << " at " << off;
+            ASSERT_EQ(dec(s), plain) << v << " at " << off;
+
+            bytes raw = scrambled_head();
+            raw.insert(raw.end(), 64, 'r');
+            raw[8 + off] = uint8_t(v);
+            ASSERT_EQ(dec(raw), dec_bytewise(raw)) << v << " at " << off;
+            // Start the buffer off the prologue, too: an unaligned body.
+            for (size_t skip = 1; skip < 8; ++skip) {
+                const bytes tail(raw.begin() + long(skip), raw.end());
+                ASSERT_EQ(dec(tail), dec_bytewise(tail));
+                const bytes ptail(plain.begin() + long(skip), plain.end());
+                ASSERT_EQ(enc(ptail), enc_bytewise(ptail));
+            }
+        }
+    }
+}
+
+}  // namespace

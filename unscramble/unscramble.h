@@ -1,0 +1,30 @@
+// The unscrambler's loop, over any standard streams that offer
+//   size_t read(uint8_t* buf, size_t cap);   // 0: input no longer good
+//   bool write(const uint8_t* buf, size_t n);  // false: stop
+#ifndef UNSCRAMBLE_UNSCRAMBLE_H
+#define UNSCRAMBLE_UNSCRAMBLE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "scheme/scheme.h"
+
+namespace unscramble {
+
+// Unscrambles standard input to standard output until the input ends or a
+// write fails.  out must hold cap bytes.  Each block's output is written out
+// before the next read.  An escape_byte that ends the input gives nothing.
+template <class Streams>
+void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
+    scheme::decoder state;
+    for (;;) {
+        const size_t n = io.read(in, cap);
+        if (n == 0) return;
+        const size_t m = scheme::decode(state, in, n, out);
+        if (m != 0 && !io.write(out, m)) return;
+    }
+}
+
+}  // namespace unscramble
+
+#endif
