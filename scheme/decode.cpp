@@ -56,43 +56,122 @@ inline uint8_t* decode_body(decoder& state, const uint8_t* in, size_t i, size_t 
     return o;
 }
 
-}  // namespace
-
 size_t decode_bytewise(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     const size_t done = decode_prologue(state, in, n, out);
     return static_cast<size_t>(decode_body(state, in, done, n, out + done) - out);
 }
 
-size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
-    using namespace wide;
+using namespace wide;
+
+#ifdef SCHEME_SHUFFLES
+// For each pattern of kept lanes among eight, the kept lanes in order, and
+// how many there are.
+struct compactions {
+    uint8_t from[256][block];
+    uint8_t length[256];
+};
+
+constexpr compactions make_compactions() {
+    compactions t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned k = 0;
+        for (unsigned lane = 0; lane < 8; ++lane)
+            if (m & (1u << lane)) t.from[m][k++] = static_cast<uint8_t>(lane);
+        t.length[m] = static_cast<uint8_t>(k);
+        while (k < block) t.from[m][k++] = 0x80;
+    }
+    return t;
+}
+
+constexpr compactions compact = make_compactions();
+
+// Writes the kept lanes of one block.  Stores 8 bytes at o for each half,
+// which stays within the 16 bytes that the block's output may take.
+__attribute__((target("ssse3"))) uint8_t* compact_block(bytes values, bytes kept,
+                                                        uint8_t* o) {
+    const unsigned m = lane_bits(kept);
+    const bytes lo = shuffle(values, load(compact.from[m & 0xFF]));
+    __builtin_memcpy(o, &lo, 8);
+    o += compact.length[m & 0xFF];
+    const bytes upper = __builtin_shufflevector(values, values, 8, 9, 10, 11, 12, 13, 14,
+                                                15, 8, 9, 10, 11, 12, 13, 14, 15);
+    const bytes hi = shuffle(upper, load(compact.from[m >> 8]));
+    __builtin_memcpy(o, &hi, 8);
+    return o + compact.length[m >> 8];
+}
+#endif
+
+inline bytes plain_values(bytes v) {
+    return (v - 1) | (eq(v, newline_code) & newline);
+}
+
+template <bool shuffles>
+size_t decode_blocks(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     size_t i = decode_prologue(state, in, n, out);
     uint8_t* o = out + i;
     if (state.escape && i < n) {
         *o++ = unescape(in[i++]);
         state.escape = false;
     }
-    // A block with no escape and no dropped byte is every byte - 1, with
-    // 0x01 to newline.  An escape whose operand is in the next block is taken
-    // byte-wise, so the loop always starts a block in a clean state.
+    // Every block starts in a clean state: an escape whose operand is in the
+    // next block takes that operand along.  Without escapes or dropped bytes
+    // a block is every byte - 1, with 0x01 to newline.
     while (n - i >= block) {
         const bytes v = load(in + i);
-        if (any(eq(v, escape_byte) | eq(v, drop_byte))) {
-            const size_t end = i + block;
-            o = decode_body(state, in, i, end, o);
-            i = end;
-            if (state.escape) {
-                if (i == n) break;
-                *o++ = unescape(in[i++]);
-                state.escape = false;
-            }
+        const bytes escapes = eq(v, escape_byte);
+        const bytes dropped = eq(v, drop_byte);
+        if (!any(escapes | dropped)) {
+            store(o, plain_values(v));
+            o += block;
+            i += block;
             continue;
         }
-        store(o, (v - 1) | (eq(v, newline_code) & newline));
-        o += block;
-        i += block;
+#ifdef SCHEME_SHUFFLES
+        if constexpr (shuffles) {
+            // Lanes right after an escape are its operands.  An escape_byte
+            // that is itself an operand is rare: left to the byte-wise loop.
+            const bytes operands = shift_up(escapes);
+            const bool carry = in[i + block - 1] == escape_byte;
+            if (!any(escapes & operands) && (!carry || n - i > block)) {
+                const bytes values = select(operands, v + static_cast<uint8_t>(escape_lower - 1), plain_values(v));
+                o = compact_block(values, ~escapes & ~(dropped & ~operands), o);
+                i += block;
+                if (carry) *o++ = unescape(in[i++]);
+                continue;
+            }
+        }
+#endif
+        const size_t end = i + block;
+        o = decode_body(state, in, i, end, o);
+        i = end;
+        if (state.escape) {
+            if (i == n) break;
+            *o++ = unescape(in[i++]);
+            state.escape = false;
+        }
     }
     return static_cast<size_t>(decode_body(state, in, i, n, o) - out);
+}
+#endif
+
+}  // namespace
+
+size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+#ifdef SCHEME_WIDE
+    if (p == path::shuffles) return decode_blocks<true>(state, in, n, out);
+    if (p == path::blocks) return decode_blocks<false>(state, in, n, out);
+#endif
+    (void)p;
+    return decode_bytewise(state, in, n, out);
+}
+
+size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+#ifdef SCHEME_WIDE
+#ifdef SCHEME_SHUFFLES
+    if (have_shuffles()) return decode_blocks<true>(state, in, n, out);
+#endif
+    return decode_blocks<false>(state, in, n, out);
 #else
     return decode_bytewise(state, in, n, out);
 #endif

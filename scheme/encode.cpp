@@ -47,31 +47,122 @@ inline uint8_t* encode_body(const uint8_t* in, size_t n, uint8_t* o) {
     return o;
 }
 
-}  // namespace
-
 size_t encode_bytewise(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     const size_t done = encode_prologue(state, in, n, out);
     return static_cast<size_t>(encode_body(in + done, n - done, out + done) - out);
 }
 
-size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
-    using namespace wide;
+using namespace wide;
+
+#ifdef SCHEME_SHUFFLES
+// For each pattern of escaped lanes among eight, where each output byte comes
+// from in the interleaved pairs (escape_byte, code) of those lanes, and how
+// many bytes there are.
+struct expansions {
+    uint8_t from[256][block];
+    uint8_t length[256];
+};
+
+constexpr expansions make_expansions() {
+    expansions t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned k = 0;
+        for (unsigned lane = 0; lane < 8; ++lane) {
+            if (m & (1u << lane)) t.from[m][k++] = static_cast<uint8_t>(2 * lane);
+            t.from[m][k++] = static_cast<uint8_t>(2 * lane + 1);
+        }
+        t.length[m] = static_cast<uint8_t>(k);
+        while (k < block) t.from[m][k++] = 0x80;  // a zero byte, never kept
+    }
+    return t;
+}
+
+constexpr expansions expand = make_expansions();
+
+// Writes the codes of one block, escape_byte before each lane of `escaped`.
+// Stores 32 bytes at o whatever the block's length.
+__attribute__((target("ssse3"))) uint8_t* expand_block(bytes codes, bytes escaped,
+                                                       uint8_t* o) {
+    const unsigned m = lane_bits(escaped);
+    const bytes esc = splat(escape_byte);
+    const bytes lo = __builtin_shufflevector(esc, codes, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                             5, 21, 6, 22, 7, 23);
+    const bytes hi = __builtin_shufflevector(esc, codes, 8, 24, 9, 25, 10, 26, 11, 27, 12,
+                                             28, 13, 29, 14, 30, 15, 31);
+    store(o, shuffle(lo, load(expand.from[m & 0xFF])));
+    o += expand.length[m & 0xFF];
+    store(o, shuffle(hi, load(expand.from[m >> 8])));
+    return o + expand.length[m >> 8];
+}
+#endif
+
+template <bool shuffles>
+size_t encode_blocks(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     size_t i = encode_prologue(state, in, n, out);
     uint8_t* o = out + i;
-    // A block with no byte to escape is every byte + 1, newline to 0x01.
+    // Without escapes a block is every byte + 1, newline to 0x01.  Each
+    // block's output fits in twice its input, so the stores stay in out.
     for (; n - i >= block; i += block) {
         const bytes v = load(in + i);
-        const bytes special = ge(v, escape_low) | eq(v, escaped_nul) |
+        const bytes escaped = ge(v, escape_low) | eq(v, escaped_nul) |
                               eq(v, escaped_form_feed) | eq(v, escaped_eof);
-        if (any(special)) {
-            o = encode_body(in + i, block, o);
+        const bytes plain =
+            (v + 1) ^ (eq(v, newline) & static_cast<uint8_t>((newline + 1) ^ newline_code));
+        if (!any(escaped)) {
+            store(o, plain);
+            o += block;
             continue;
         }
-        store(o, (v + 1) ^ (eq(v, newline) & static_cast<uint8_t>((newline + 1) ^ newline_code)));
-        o += block;
+#ifdef SCHEME_SHUFFLES
+        if constexpr (shuffles) {
+            o = expand_block(select(escaped, v - static_cast<uint8_t>(escape_lower - 1), plain), escaped, o);
+            continue;
+        }
+#endif
+        o = encode_body(in + i, block, o);
     }
     return static_cast<size_t>(encode_body(in + i, n - i, o) - out);
+}
+#endif
+
+}  // namespace
+
+bool have_path(path p) {
+    switch (p) {
+    case path::bytewise:
+        return true;
+    case path::blocks:
+#ifdef SCHEME_WIDE
+        return true;
+#else
+        return false;
+#endif
+    case path::shuffles:
+#ifdef SCHEME_SHUFFLES
+        return have_shuffles();
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+#ifdef SCHEME_WIDE
+    if (p == path::shuffles) return encode_blocks<true>(state, in, n, out);
+    if (p == path::blocks) return encode_blocks<false>(state, in, n, out);
+#endif
+    (void)p;
+    return encode_bytewise(state, in, n, out);
+}
+
+size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+#ifdef SCHEME_WIDE
+#ifdef SCHEME_SHUFFLES
+    if (have_shuffles()) return encode_blocks<true>(state, in, n, out);
+#endif
+    return encode_blocks<false>(state, in, n, out);
 #else
     return encode_bytewise(state, in, n, out);
 #endif

@@ -89,11 +89,20 @@ size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out);
 // gives nothing.
 size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out);
 
-// The one-byte-at-a-time reference for encode and decode.  encode and decode
-// may take a faster path over whole blocks of the body; their output must
-// equal these.
-size_t encode_bytewise(encoder& state, const uint8_t* in, size_t n, uint8_t* out);
-size_t decode_bytewise(decoder& state, const uint8_t* in, size_t n, uint8_t* out);
+// The ways encode and decode can work, slowest first: one byte at a time
+// (the reference, and all there is on DOS), 16-byte blocks of the body
+// transformed at once where no byte in them needs a code of its own, and
+// blocks with escapes expanded or compacted by byte shuffles.  All give the
+// same output; encode and decode take the fastest that this build and
+// machine have.
+enum class path : uint8_t { bytewise, blocks, shuffles };
+
+bool have_path(path p);
+
+// encode and decode along a given path, which must be one that have_path
+// accepts.  For tests and benchmarks.
+size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out);
+size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t* out);
 
 }  // namespace scheme
 

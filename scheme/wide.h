@@ -1,7 +1,8 @@
 // Blocks of 16 bytes as one value, for the body fast paths.  GCC and Clang
-// vector extensions: SSE2 on x86-64, NEON on ARM, with no intrinsics and no
-// run-time dispatch.  Where neither is there (16-bit DOS), or where
-// SCHEME_BYTEWISE is defined, the programs use the byte-wise path alone.
+// vector extensions (SSE2 on x86-64, NEON on ARM) with no headers, and on
+// x86-64 the SSSE3 byte shuffle, chosen at run time.  Where neither is there
+// (16-bit DOS), or where SCHEME_BYTEWISE is defined, the byte-wise path is
+// all there is.
 #ifndef SCHEME_WIDE_H
 #define SCHEME_WIDE_H
 
@@ -10,11 +11,15 @@
 
 #if !defined(SCHEME_BYTEWISE) && (defined(__SSE2__) || defined(__ARM_NEON))
 #define SCHEME_WIDE 1
+#if defined(__x86_64__)
+#define SCHEME_SHUFFLES 1
+#endif
 
 namespace scheme::wide {
 
 inline constexpr size_t block = 16;
 typedef uint8_t bytes __attribute__((vector_size(block)));
+typedef char chars __attribute__((vector_size(block)));
 
 inline bytes load(const uint8_t* p) {
     bytes v;
@@ -24,9 +29,12 @@ inline bytes load(const uint8_t* p) {
 
 inline void store(uint8_t* p, bytes v) { __builtin_memcpy(p, &v, block); }
 
+inline bytes splat(uint8_t c) { return bytes{} + c; }
+
 // Lanes are all ones where the comparison holds, zero elsewhere.
-inline bytes eq(bytes v, uint8_t c) { return (bytes)(v == c); }
-inline bytes ge(bytes v, uint8_t c) { return (bytes)(v >= c); }
+inline bytes eq(bytes v, uint8_t c) { return (bytes)(v == splat(c)); }
+inline bytes ge(bytes v, uint8_t c) { return (bytes)(v >= splat(c)); }
+inline bytes select(bytes mask, bytes a, bytes b) { return (a & mask) | (b & ~mask); }
 
 inline bool any(bytes m) {
     uint64_t lo, hi;
@@ -34,6 +42,29 @@ inline bool any(bytes m) {
     __builtin_memcpy(&hi, reinterpret_cast<const uint8_t*>(&m) + 8, 8);
     return (lo | hi) != 0;
 }
+
+// Lane j of the result is lane j - 1 of v; lane 0 is zero.
+inline bytes shift_up(bytes v) {
+    return __builtin_shufflevector(bytes{}, v, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                   25, 26, 27, 28, 29, 30);
+}
+
+#ifdef SCHEME_SHUFFLES
+// One bit per lane, lane 0 in bit 0.
+inline unsigned lane_bits(bytes m) {
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128((chars)m));
+}
+
+__attribute__((target("ssse3"))) inline bytes shuffle(bytes v, bytes index) {
+    return (bytes)__builtin_ia32_pshufb128((chars)v, (chars)index);
+}
+
+inline bool have_shuffles() {
+    static int known = -1;  // the host's answer, asked once
+    if (known < 0) known = __builtin_cpu_supports("ssse3") ? 1 : 0;
+    return known != 0;
+}
+#endif
 
 }  // namespace scheme::wide
 

@@ -26,19 +26,47 @@ bytes dec(const bytes& in) {
     return out;
 }
 
-bytes enc_bytewise(const bytes& in) {
+bytes enc_with(scheme::path p, const bytes& in) {
     scheme::encoder st;
     bytes out(2 * in.size());
-    out.resize(scheme::encode_bytewise(st, in.data(), in.size(), out.data()));
+    out.resize(scheme::encode_with(p, st, in.data(), in.size(), out.data()));
     return out;
 }
 
-bytes dec_bytewise(const bytes& in) {
+bytes dec_with(scheme::path p, const bytes& in) {
     scheme::decoder st;
     bytes out(in.size());
-    out.resize(scheme::decode_bytewise(st, in.data(), in.size(), out.data()));
+    out.resize(scheme::decode_with(p, st, in.data(), in.size(), out.data()));
     return out;
 }
+
+bytes enc_bytewise(const bytes& in) { return enc_with(scheme::path::bytewise, in); }
+bytes dec_bytewise(const bytes& in) { return dec_with(scheme::path::bytewise, in); }
+
+// The faster paths that this machine has, each to be checked against the
+// byte-wise reference.
+std::vector<scheme::path> fast_paths() {
+    std::vector<scheme::path> v;
+    for (auto p : {scheme::path::blocks, scheme::path::shuffles})
+        if (scheme::have_path(p)) v.push_back(p);
+    return v;
+}
+
+const char* path_name(scheme::path p) {
+    switch (p) {
+    case scheme::path::bytewise: return "bytewise";
+    case scheme::path::blocks: return "blocks";
+    case scheme::path::shuffles: return "shuffles";
+    }
+    return "?";
+}
+
+#if defined(__x86_64__) && !defined(SCHEME_BYTEWISE)
+TEST(Paths, BlockPathsAreBuiltOnThisMachine) {
+    EXPECT_TRUE(scheme::have_path(scheme::path::blocks));
+    EXPECT_TRUE(scheme::have_path(scheme::path::shuffles));
+}
+#endif
 
 bytes cat(bytes a, const bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -222,10 +250,27 @@ bytes random_bytes(size_t n, uint32_t seed, bool text_like) {
 TEST(RoundTrip, RandomStreams) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         const bytes plain = random_bytes(seed * 97, seed, seed % 2 == 0);
-        const bytes s = enc(plain);
-        EXPECT_EQ(dec(s), plain) << seed;
-        EXPECT_EQ(enc_bytewise(plain), s) << seed;
+        const bytes s = enc_bytewise(plain);
         EXPECT_EQ(dec_bytewise(s), plain) << seed;
+        EXPECT_EQ(enc(plain), s) << seed;
+        EXPECT_EQ(dec(s), plain) << seed;
+        for (auto p : fast_paths()) {
+            EXPECT_EQ(enc_with(p, plain), s) << path_name(p) << " " << seed;
+            EXPECT_EQ(dec_with(p, s), plain) << path_name(p) << " " << seed;
+        }
+    }
+}
+
+// Arbitrary input for the decoder, dense in the bytes that need care: runs
+// of escapes, escapes of 0xFF, escapes at block ends.
+TEST(Decode, DenseSpecialBytesGiveTheSameOnEveryPath) {
+    const uint8_t alphabet[] = {0xC4, 0xC4, 0xFF, 0x01, 0x00, 'a', 0x0A, 0xC0};
+    std::mt19937 rng(3);
+    for (int round = 0; round < 400; ++round) {
+        bytes in(size_t(rng() % 200));
+        for (auto& b : in) b = alphabet[rng() % sizeof alphabet];
+        const bytes want = dec_bytewise(in);
+        for (auto p : fast_paths()) ASSERT_EQ(dec_with(p, in), want) << path_name(p);
     }
 }
 
@@ -262,12 +307,15 @@ TEST(Streaming, OutputIsTheSameHoweverTheInputIsSplit) {
     }
     for (size_t step = 1; step <= 70; ++step) {
         for (size_t first : {size_t(1), size_t(5), step}) {
-            ASSERT_EQ((pieces<scheme::encoder>(plain, first, step, 2, scheme::encode)), s);
-            ASSERT_EQ((pieces<scheme::encoder>(plain, first, step, 2, scheme::encode_bytewise)),
-                      s);
-            ASSERT_EQ((pieces<scheme::decoder>(s, first, step, 1, scheme::decode)), plain);
-            ASSERT_EQ((pieces<scheme::decoder>(s, first, step, 1, scheme::decode_bytewise)),
-                      plain);
+            for (auto p : {scheme::path::bytewise, scheme::path::blocks, scheme::path::shuffles}) {
+                if (!scheme::have_path(p)) continue;
+                const auto e = [p](scheme::encoder& st, const uint8_t* in, size_t n,
+                                   uint8_t* out) { return scheme::encode_with(p, st, in, n, out); };
+                const auto d = [p](scheme::decoder& st, const uint8_t* in, size_t n,
+                                   uint8_t* out) { return scheme::decode_with(p, st, in, n, out); };
+                ASSERT_EQ((pieces<scheme::encoder>(plain, first, step, 2, e)), s) << path_name(p);
+                ASSERT_EQ((pieces<scheme::decoder>(s, first, step, 1, d)), plain) << path_name(p);
+            }
         }
     }
 }
@@ -290,27 +338,30 @@ TEST(Streaming, EscapeSplitFromItsOperandAtEveryBlockOffset) {
 }
 
 // The block fast paths against the byte-wise reference: each byte value at
-// each offset of a run that is otherwise all fast-path bytes.
+// each offset of a run that is otherwise all fast-path bytes, in buffers
+// that start in the prologue and in the body.
 TEST(FastPath, EqualsBytewiseForEveryValueAtEveryOffset) {
-    for (int v = 0; v < 256; ++v) {
-        for (size_t off = 0; off < 48; ++off) {
-            bytes plain = plain_head;
-            plain.insert(plain.end(), 64, 'q');
-            plain[8 + off] = uint8_t(v);
-            const bytes s = enc(plain);
-            ASSERT_EQ(s, enc_bytewise(plain)) << v << " at " << off;
-            ASSERT_EQ(dec(s), plain) << v << " at " << off;
+    for (auto p : fast_paths()) {
+        SCOPED_TRACE(path_name(p));
+        for (int v = 0; v < 256; ++v) {
+            for (size_t off = 0; off < 48; ++off) {
+                bytes plain = plain_head;
+                plain.insert(plain.end(), 64, 'q');
+                plain[8 + off] = uint8_t(v);
+                const bytes s = enc_with(p, plain);
+                ASSERT_EQ(s, enc_bytewise(plain)) << v << " at " << off;
+                ASSERT_EQ(dec_with(p, s), plain) << v << " at " << off;
 
-            bytes raw = scrambled_head();
-            raw.insert(raw.end(), 64, 'r');
-            raw[8 + off] = uint8_t(v);
-            ASSERT_EQ(dec(raw), dec_bytewise(raw)) << v << " at " << off;
-            // Start the buffer off the prologue, too: an unaligned body.
-            for (size_t skip = 1; skip < 8; ++skip) {
-                const bytes tail(raw.begin() + long(skip), raw.end());
-                ASSERT_EQ(dec(tail), dec_bytewise(tail));
-                const bytes ptail(plain.begin() + long(skip), plain.end());
-                ASSERT_EQ(enc(ptail), enc_bytewise(ptail));
+                bytes raw = scrambled_head();
+                raw.insert(raw.end(), 64, 'r');
+                raw[8 + off] = uint8_t(v);
+                ASSERT_EQ(dec_with(p, raw), dec_bytewise(raw)) << v << " at " << off;
+                for (size_t skip = 1; skip < 8; ++skip) {
+                    const bytes tail(raw.begin() + long(skip), raw.end());
+                    ASSERT_EQ(dec_with(p, tail), dec_bytewise(tail));
+                    const bytes ptail(plain.begin() + long(skip), plain.end());
+                    ASSERT_EQ(enc_with(p, ptail), enc_bytewise(ptail));
+                }
             }
         }
     }

@@ -1,10 +1,36 @@
 #include "std_streams.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+
+namespace {
+
+void widen_pipe(int fd) {
+#ifdef F_SETPIPE_SZ
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    const int have = fcntl(fd, F_GETPIPE_SZ);
+    static const int sizes[] = {1 << 20, 256 << 10};
+    for (int want : sizes) {
+        if (have >= want) return;
+        if (fcntl(fd, F_SETPIPE_SZ, want) >= 0) return;  // else over a limit: try less
+    }
+#else
+    (void)fd;
+#endif
+}
+
+}  // namespace
+
+std_streams::std_streams() {
+    widen_pipe(STDIN_FILENO);
+    widen_pipe(STDOUT_FILENO);
+}
 
 size_t std_streams::read(uint8_t* buf, size_t cap) {
     if (read_errno_ != 0 || write_errno_ != 0) return 0;

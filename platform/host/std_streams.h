@@ -11,7 +11,11 @@ namespace platform {
 class std_streams {
 public:
     // Size of one read; a program's output buffer holds twice this.
-    static constexpr size_t block = 64 * 1024;
+    static constexpr size_t block = 128 * 1024;
+
+    // Where a standard stream is a pipe, widens it so that a block's output
+    // fits without a wait for the reader at each block.
+    std_streams();
 
     // Reads what standard input has, up to cap bytes, waiting for at least
     // one.  0 means the input is no longer good: end of input, or a read
