@@ -1,0 +1,54 @@
+#!/bin/sh
+# Installs what the tests need, builds, and runs the whole test suite:
+# unit and process tests, the DOS programs under DOSBox, the suite again
+# under AddressSanitizer and UBSan, a short fuzzing run, and 5 GiB through
+# scramble | unscramble.
+set -eu
+cd "$(dirname "$0")"
+
+need="cmake ninja-build g++ libgtest-dev clang libclang-rt-14-dev dosbox g++-multilib"
+missing=""
+for pkg in $need; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
+        missing="$missing $pkg"
+done
+if [ -n "$missing" ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "test.sh: installing:$missing"
+        export DEBIAN_FRONTEND=noninteractive
+        # shellcheck disable=SC2086
+        apt-get install -y --no-install-recommends $missing </dev/null ||
+            { apt-get update </dev/null && apt-get install -y --no-install-recommends $missing </dev/null; }
+    else
+        echo "test.sh: missing Debian packages:$missing" >&2
+        echo "test.sh: install them (apt-get install$missing) or run this as root" >&2
+        exit 1
+    fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== build and test"
+cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON
+cmake --build build
+ctest --test-dir build --output-on-failure -j "$jobs" -LE long
+
+echo "== address and undefined-behaviour sanitizers"
+CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON \
+    -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-sanitize
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE long
+
+echo "== byte-wise build"
+cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_BYTEWISE=ON \
+    -DSCRAMBLE_DOS=OFF
+cmake --build build-bytewise
+ctest --test-dir build-bytewise --output-on-failure -j "$jobs" -LE long
+
+echo "== fuzzing"
+fuzz/run.sh 10
+
+echo "== long streams"
+ctest --test-dir build --output-on-failure -L long
+
+echo "test.sh: all passed"
