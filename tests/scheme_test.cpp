@@ -344,7 +344,7 @@ TEST(FastPath, EqualsBytewiseForEveryValueAtEveryOffset) {
     for (auto p : fast_paths()) {
         SCOPED_TRACE(path_name(p));
         for (int v = 0; v < 256; ++v) {
-            for (size_t off = 0; off < 48; ++off) {
+            for (size_t off = 0; off < 64; ++off) {
                 bytes plain = plain_head;
                 plain.insert(plain.end(), 64, 'q');
                 plain[8 + off] = uint8_t(v);
