@@ -114,8 +114,7 @@ size_t decode_blocks(decoder& state, const uint8_t* in, size_t n, uint8_t* out) 
         *o++ = unescape(in[i++]);
         state.escape = false;
     }
-    // Every block starts in a clean state: an escape whose operand is in the
-    // next block takes that operand along.  Without escapes or dropped bytes
+    // Every block starts in a clean state.  Without escapes or dropped bytes
     // a block is every byte - 1, with 0x01 to newline.
     while (n - i >= block) {
         const bytes v = load(in + i);
@@ -131,13 +130,13 @@ size_t decode_blocks(decoder& state, const uint8_t* in, size_t n, uint8_t* out) 
         if constexpr (shuffles) {
             // Lanes right after an escape are its operands.  An escape_byte
             // that is itself an operand is rare: left to the byte-wise loop.
+            // An escape in the last lane is left for the next block.
             const bytes operands = shift_up(escapes);
-            const bool carry = in[i + block - 1] == escape_byte;
-            if (!any(escapes & operands) && (!carry || n - i > block)) {
-                const bytes values = select(operands, v + static_cast<uint8_t>(escape_lower - 1), plain_values(v));
+            if (!any(escapes & operands)) {
+                const bytes values = select(operands, v + static_cast<uint8_t>(escape_lower - 1),
+                                            plain_values(v));
                 o = compact_block(values, ~escapes & ~(dropped & ~operands), o);
-                i += block;
-                if (carry) *o++ = unescape(in[i++]);
+                i += block - (in[i + block - 1] == escape_byte);
                 continue;
             }
         }
