@@ -29,18 +29,18 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON
+cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON
 cmake --build build
 ctest --test-dir build --output-on-failure -j "$jobs" -LE long
 
 echo "== address and undefined-behaviour sanitizers"
-CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON \
+CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
     -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-sanitize
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE long
 
 echo "== byte-wise build"
-cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_BYTEWISE=ON \
+cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
     -DSCRAMBLE_DOS=OFF
 cmake --build build-bytewise
 ctest --test-dir build-bytewise --output-on-failure -j "$jobs" -LE long

@@ -88,7 +88,7 @@ constexpr compactions compact = make_compactions();
 
 // Writes the kept lanes of one block.  Stores 8 bytes at o for each half,
 // which stays within the 16 bytes that the block's output may take.
-__attribute__((target("ssse3"))) uint8_t* compact_block(bytes values, bytes kept,
+SCHEME_SSSE3 inline uint8_t* compact_block(bytes values, bytes kept,
                                                         uint8_t* o) {
     const unsigned m = lane_bits(kept);
     const bytes lo = shuffle(values, load(compact.from[m & 0xFF]));
@@ -107,7 +107,7 @@ inline bytes plain_values(bytes v) {
 }
 
 template <bool shuffles>
-size_t decode_blocks(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+[[gnu::always_inline]] inline size_t decode_blocks(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     size_t i = decode_prologue(state, in, n, out);
     uint8_t* o = out + i;
     if (state.escape && i < n) {
@@ -152,14 +152,23 @@ size_t decode_blocks(decoder& state, const uint8_t* in, size_t n, uint8_t* out) 
     }
     return static_cast<size_t>(decode_body(state, in, i, n, o) - out);
 }
+size_t decode_plain_blocks(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+    return decode_blocks<false>(state, in, n, out);
+}
+
+#ifdef SCHEME_SHUFFLES
+SCHEME_SSSE3 size_t decode_shuffles(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+    return decode_blocks<true>(state, in, n, out);
+}
+#endif
 #endif
 
 }  // namespace
 
 size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
-    if (p == path::shuffles) return decode_blocks<true>(state, in, n, out);
-    if (p == path::blocks) return decode_blocks<false>(state, in, n, out);
+    if (p == path::shuffles) return decode_shuffles(state, in, n, out);
+    if (p == path::blocks) return decode_plain_blocks(state, in, n, out);
 #endif
     (void)p;
     return decode_bytewise(state, in, n, out);
@@ -168,9 +177,9 @@ size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t*
 size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
 #ifdef SCHEME_SHUFFLES
-    if (have_shuffles()) return decode_blocks<true>(state, in, n, out);
+    if (have_shuffles()) return decode_shuffles(state, in, n, out);
 #endif
-    return decode_blocks<false>(state, in, n, out);
+    return decode_plain_blocks(state, in, n, out);
 #else
     return decode_bytewise(state, in, n, out);
 #endif

@@ -82,7 +82,7 @@ constexpr expansions expand = make_expansions();
 
 // Writes the codes of one block, escape_byte before each lane of `escaped`.
 // Stores 32 bytes at o whatever the block's length.
-__attribute__((target("ssse3"))) uint8_t* expand_block(bytes codes, bytes escaped,
+SCHEME_SSSE3 inline uint8_t* expand_block(bytes codes, bytes escaped,
                                                        uint8_t* o) {
     const unsigned m = lane_bits(escaped);
     const bytes esc = splat(escape_byte);
@@ -98,7 +98,7 @@ __attribute__((target("ssse3"))) uint8_t* expand_block(bytes codes, bytes escape
 #endif
 
 template <bool shuffles>
-size_t encode_blocks(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+[[gnu::always_inline]] inline size_t encode_blocks(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     size_t i = encode_prologue(state, in, n, out);
     uint8_t* o = out + i;
     // Without escapes a block is every byte + 1, newline to 0x01.  Each
@@ -124,6 +124,15 @@ size_t encode_blocks(encoder& state, const uint8_t* in, size_t n, uint8_t* out) 
     }
     return static_cast<size_t>(encode_body(in + i, n - i, o) - out);
 }
+size_t encode_plain_blocks(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+    return encode_blocks<false>(state, in, n, out);
+}
+
+#ifdef SCHEME_SHUFFLES
+SCHEME_SSSE3 size_t encode_shuffles(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+    return encode_blocks<true>(state, in, n, out);
+}
+#endif
 #endif
 
 }  // namespace
@@ -150,8 +159,8 @@ bool have_path(path p) {
 
 size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
-    if (p == path::shuffles) return encode_blocks<true>(state, in, n, out);
-    if (p == path::blocks) return encode_blocks<false>(state, in, n, out);
+    if (p == path::shuffles) return encode_shuffles(state, in, n, out);
+    if (p == path::blocks) return encode_plain_blocks(state, in, n, out);
 #endif
     (void)p;
     return encode_bytewise(state, in, n, out);
@@ -160,9 +169,9 @@ size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t*
 size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
 #ifdef SCHEME_SHUFFLES
-    if (have_shuffles()) return encode_blocks<true>(state, in, n, out);
+    if (have_shuffles()) return encode_shuffles(state, in, n, out);
 #endif
-    return encode_blocks<false>(state, in, n, out);
+    return encode_plain_blocks(state, in, n, out);
 #else
     return encode_bytewise(state, in, n, out);
 #endif

@@ -37,10 +37,14 @@ inline bytes ge(bytes v, uint8_t c) { return (bytes)(v >= splat(c)); }
 inline bytes select(bytes mask, bytes a, bytes b) { return (a & mask) | (b & ~mask); }
 
 inline bool any(bytes m) {
+#if defined(__x86_64__)
+    return __builtin_ia32_pmovmskb128((chars)m) != 0;
+#else
     uint64_t lo, hi;
     __builtin_memcpy(&lo, &m, 8);
     __builtin_memcpy(&hi, reinterpret_cast<const uint8_t*>(&m) + 8, 8);
     return (lo | hi) != 0;
+#endif
 }
 
 // Lane j of the result is lane j - 1 of v; lane 0 is zero.
@@ -55,7 +59,11 @@ inline unsigned lane_bits(bytes m) {
     return static_cast<unsigned>(__builtin_ia32_pmovmskb128((chars)m));
 }
 
-__attribute__((target("ssse3"))) inline bytes shuffle(bytes v, bytes index) {
+// The block loops that use it are compiled for SSSE3 as a whole, so that
+// everything inlines into them.
+#define SCHEME_SSSE3 __attribute__((target("ssse3")))
+
+SCHEME_SSSE3 inline bytes shuffle(bytes v, bytes index) {
     return (bytes)__builtin_ia32_pshufb128((chars)v, (chars)index);
 }
 

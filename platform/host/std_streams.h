@@ -11,7 +11,7 @@ namespace platform {
 class std_streams {
 public:
     // Size of one read; a program's output buffer holds twice this.
-    static constexpr size_t block = 128 * 1024;
+    static constexpr size_t block = 256 * 1024;
 
     // Where a standard stream is a pipe, widens it so that a block's output
     // fits without a wait for the reader at each block.
