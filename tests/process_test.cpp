@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,7 +32,7 @@ std::string name_of(const char* path) {
     return p.substr(p.rfind('/') + 1);
 }
 
-enum class in_mode { pipe, trickle, directory };
+enum class in_mode { pipe, trickle, directory, fd };
 enum class out_mode { pipe, slow_reader, early_close, dev_full, closed };
 
 struct options {
@@ -38,6 +40,7 @@ struct options {
     out_mode out = out_mode::pipe;
     bool ignore_sigpipe = false;
     std::vector<size_t> trickle_splits;  // with in_mode::trickle
+    int in_fd = -1;                      // with in_mode::fd
     std::vector<std::string> args;
 };
 
@@ -83,6 +86,8 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
         if (opt.in == in_mode::directory) {
             const int d = open(".", O_RDONLY | O_DIRECTORY);
             dup2(d, 0);
+        } else if (opt.in == in_mode::fd) {
+            dup2(opt.in_fd, 0);
         } else {
             dup2(in_pipe[0], 0);
         }
@@ -286,6 +291,47 @@ TEST(Process, InputTrickledInSplitsInsideThePrologueAndEscapes) {
     const result r2 = run(UNSCRAMBLE_BIN, s, opt);
     EXPECT_EQ(r2.status, 0);
     EXPECT_EQ(r2.out, plain);
+}
+
+// A read error after some input.  Standard input is this process's own
+// memory through /proc/self/mem, positioned at two pages of text that are
+// followed by a hole: the first read returns the text, the next fails with
+// EIO.  What was read before is written out in full.
+TEST(Process, OutputBeforeAReadErrorIsKept) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    auto* mem = static_cast<char*>(
+        mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mem, MAP_FAILED);
+    ASSERT_EQ(munmap(mem + 2 * page, page), 0);
+    const std::string input = sample_text(2 * page);
+    std::memcpy(mem, input.data(), input.size());
+    for (const char* prog : programs) {
+        SCOPED_TRACE(name_of(prog));
+        const int fd = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(lseek(fd, off_t(reinterpret_cast<uintptr_t>(mem)), SEEK_SET),
+                  off_t(reinterpret_cast<uintptr_t>(mem)));
+        options opt;
+        opt.in = in_mode::fd;
+        opt.in_fd = fd;
+        const result r = run(prog, "", opt);
+        close(fd);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, name_of(prog) + ": read error: Input/output error\n");
+        std::string want;
+        if (std::string(prog) == SCRAMBLE_BIN) {
+            want = scrambled(input);
+        } else {
+            scheme::decoder d;
+            std::vector<uint8_t> plain(input.size());
+            plain.resize(scheme::decode(d, reinterpret_cast<const uint8_t*>(input.data()),
+                                        input.size(), plain.data()));
+            want = as_string(plain);
+        }
+        EXPECT_EQ(r.out, want);
+    }
+    munmap(mem, 2 * page);
 }
 
 // A user typing at a terminal sees each line answered while the input is
