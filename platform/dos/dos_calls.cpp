@@ -1,27 +1,30 @@
 #include "dos_calls.h"
 
 namespace platform::dos {
+namespace {
 
-bool read_handle(uint16_t handle, uint8_t* buf, uint16_t n, uint16_t& got) {
-    uint16_t ax = 0x3F00;
+// AH=3Fh or AH=40h: moves CX bytes between a handle and DS:DX.  AX returns
+// the count moved, or an error code with carry set.
+bool transfer(uint16_t function, uint16_t handle, const void* buf, uint16_t n,
+              uint16_t& count) {
+    uint16_t ax = function;
     bool carry;
     asm volatile("int $0x21"
                  : "+a"(ax), "=@ccc"(carry)
                  : "b"(handle), "c"(n), "d"(buf)
                  : "memory");
-    got = carry ? 0 : ax;
+    count = carry ? 0 : ax;
     return !carry;
 }
 
+}  // namespace
+
+bool read_handle(uint16_t handle, uint8_t* buf, uint16_t n, uint16_t& got) {
+    return transfer(0x3F00, handle, buf, n, got);
+}
+
 bool write_handle(uint16_t handle, const uint8_t* buf, uint16_t n, uint16_t& put) {
-    uint16_t ax = 0x4000;
-    bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : "b"(handle), "c"(n), "d"(buf)
-                 : "memory");
-    put = carry ? 0 : ax;
-    return !carry;
+    return transfer(0x4000, handle, buf, n, put);
 }
 
 }  // namespace platform::dos
