@@ -14,7 +14,7 @@ data=${BENCH_DATA:-$build/data}
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DSCRAMBLE_TESTS=OFF -DSCRAMBLE_DOS=OFF > /dev/null
-cmake --build "$build" > /dev/null
+cmake --build "$build" --target scramble unscramble codec_bench > /dev/null
 bin=$build/bin
 mkdir -p "$data"
 
@@ -98,3 +98,6 @@ echo
 echo "scramble vs tr on text: $(awk -v a="${med[tr a-y b-z text]}" -v b="${med[scramble text]}" 'BEGIN { printf "%.2f", a / b }') x faster"
 echo "MB/s counts each program's input; random.scr is $(stat -c %s "$random.scr") bytes."
 echo "x cat: the median against cat in place of PROG on the same input."
+echo
+echo "Each path of the format in-process, 128 KiB blocks:"
+"$bin/codec_bench"
