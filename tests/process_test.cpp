@@ -39,6 +39,7 @@ struct options {
     in_mode in = in_mode::pipe;
     out_mode out = out_mode::pipe;
     bool ignore_sigpipe = false;
+    bool nonblocking = false;            // the child's pipes set O_NONBLOCK
     std::vector<size_t> trickle_splits;  // with in_mode::trickle
     int in_fd = -1;                      // with in_mode::fd
     std::vector<std::string> args;
@@ -100,6 +101,10 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
             dup2(out_pipe[1], 1);
         }
         dup2(err_pipe[1], 2);
+        if (opt.nonblocking) {
+            fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+            fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+        }
         std::vector<char*> argv = {const_cast<char*>(prog)};
         for (const auto& a : opt.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -161,6 +166,16 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
     return r;
 }
 
+// Equality of two byte streams that says where they part instead of
+// printing megabytes.
+::testing::AssertionResult same(const std::string& got, const std::string& want) {
+    if (got == want) return ::testing::AssertionSuccess();
+    size_t i = 0;
+    while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
+    return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want "
+                                         << want.size() << ", first difference at " << i;
+}
+
 std::string as_string(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 std::string scrambled(const std::string& plain) {
@@ -194,11 +209,11 @@ TEST(Process, RoundTripThroughPipes) {
         ASSERT_TRUE(s.exited);
         EXPECT_EQ(s.status, 0);
         EXPECT_EQ(s.err, "");
-        EXPECT_EQ(s.out, scrambled(plain));
+        EXPECT_TRUE(same(s.out, scrambled(plain)));
         const result u = run(UNSCRAMBLE_BIN, s.out);
         EXPECT_EQ(u.status, 0);
         EXPECT_EQ(u.err, "");
-        EXPECT_EQ(u.out, plain);
+        EXPECT_TRUE(same(u.out, plain));
     }
 }
 
@@ -269,10 +284,27 @@ TEST(Process, SlowReaderInTinyPiecesGetsEverything) {
     opt.out = out_mode::slow_reader;
     const result s = run(SCRAMBLE_BIN, plain, opt);
     EXPECT_EQ(s.status, 0);
-    ASSERT_EQ(s.out, scrambled(plain));
+    ASSERT_TRUE(same(s.out, scrambled(plain)));
     const result u = run(UNSCRAMBLE_BIN, s.out, opt);
     EXPECT_EQ(u.status, 0);
-    EXPECT_EQ(u.out, plain);
+    EXPECT_TRUE(same(u.out, plain));
+}
+
+// Pipes left non-blocking by the caller: the programs wait for them
+// instead of failing with EAGAIN.
+TEST(Process, NonBlockingPipesAreWaitedFor) {
+    const std::string plain = sample_text(1600 * 1024);  // more than a widened pipe holds
+    options opt;
+    opt.out = out_mode::slow_reader;
+    opt.nonblocking = true;
+    const result s = run(SCRAMBLE_BIN, plain, opt);
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.err, "");
+    ASSERT_TRUE(same(s.out, scrambled(plain)));
+    const result u = run(UNSCRAMBLE_BIN, s.out, opt);
+    EXPECT_EQ(u.status, 0);
+    EXPECT_EQ(u.err, "");
+    EXPECT_TRUE(same(u.out, plain));
 }
 
 TEST(Process, InputTrickledInSplitsInsideThePrologueAndEscapes) {
@@ -329,7 +361,7 @@ TEST(Process, OutputBeforeAReadErrorIsKept) {
                                         input.size(), plain.data()));
             want = as_string(plain);
         }
-        EXPECT_EQ(r.out, want);
+        EXPECT_TRUE(same(r.out, want));
     }
     munmap(mem, 2 * page);
 }

@@ -52,4 +52,5 @@ foreach(prog scramble unscramble)
   install(FILES ${CMAKE_BINARY_DIR}/dos/${dos_name}.COM
     DESTINATION ${CMAKE_INSTALL_DATADIR}/scramble/dos)
 endforeach()
+add_dependencies(demo scramble_com unscramble_com)
 set(SCRAMBLE_DOS_BUILT ON)

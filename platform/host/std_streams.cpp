@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,17 @@ void widen_pipe(int fd) {
 #endif
 }
 
+// A descriptor left non-blocking by whoever set up the pipe: wait until it
+// is ready rather than fail.
+bool wait_ready(int fd, short events) {
+    pollfd p = {fd, events, 0};
+    while (poll(&p, 1, -1) < 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
+
 }  // namespace
 
 std_streams::std_streams() {
@@ -38,6 +50,7 @@ size_t std_streams::read(uint8_t* buf, size_t cap) {
         const ssize_t got = ::read(STDIN_FILENO, buf, cap);
         if (got >= 0) return static_cast<size_t>(got);
         if (errno == EINTR) continue;
+        if (would_block(errno) && wait_ready(STDIN_FILENO, POLLIN)) continue;
         read_errno_ = errno;
         return 0;
     }
@@ -49,6 +62,7 @@ bool std_streams::write(const uint8_t* buf, size_t n) {
         const ssize_t put = ::write(STDOUT_FILENO, buf, n);
         if (put < 0) {
             if (errno == EINTR) continue;
+            if (would_block(errno) && wait_ready(STDOUT_FILENO, POLLOUT)) continue;
             write_errno_ = errno;
             return false;
         }
