@@ -1,14 +1,14 @@
 // In-process speed of each path of encode and decode, on 128 KiB blocks as
 // the programs use them: MB/s of input, median of several runs.  Judges
 // nothing.
-#include "scheme/scheme.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <vector>
+
+#include "scheme/scheme.h"
 
 namespace {
 
@@ -65,7 +65,6 @@ int main() {
         };
         std::printf("%-10s %9.0f MB/s %9.0f MB/s %9.0f MB/s %9.0f MB/s\n", names[int(p)],
                     mbps<scheme::encoder>(text, 2, enc), mbps<scheme::decoder>(text_s, 1, dec),
-                    mbps<scheme::encoder>(random, 2, enc),
-                    mbps<scheme::decoder>(random_s, 1, dec));
+                    mbps<scheme::encoder>(random, 2, enc), mbps<scheme::decoder>(random_s, 1, dec));
     }
 }

@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (i < in.size()) {
         bytes piece(room);
         size_t produced = 0;
-        const size_t took = platform::text_mode::to_file(in.data() + i, in.size() - i,
-                                                         piece.data(), room, produced);
+        const size_t took = platform::text_mode::to_file(in.data() + i, in.size() - i, piece.data(),
+                                                         room, produced);
         if (took == 0 || produced > room) __builtin_trap();
         out.insert(out.end(), piece.begin(), piece.begin() + long(produced));
         i += took;

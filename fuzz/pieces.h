@@ -52,15 +52,15 @@ bytes in_pieces(const bytes& in, const uint8_t (&sizes)[3], size_t room, Fn fn) 
 }
 
 inline bytes encode_pieces(scheme::path p, const bytes& in, const uint8_t (&sizes)[3]) {
-    return in_pieces<scheme::encoder>(in, sizes, 2,
-        [p](scheme::encoder& st, const uint8_t* b, size_t n, uint8_t* o) {
+    return in_pieces<scheme::encoder>(
+        in, sizes, 2, [p](scheme::encoder& st, const uint8_t* b, size_t n, uint8_t* o) {
             return scheme::encode_with(p, st, b, n, o);
         });
 }
 
 inline bytes decode_pieces(scheme::path p, const bytes& in, const uint8_t (&sizes)[3]) {
-    return in_pieces<scheme::decoder>(in, sizes, 1,
-        [p](scheme::decoder& st, const uint8_t* b, size_t n, uint8_t* o) {
+    return in_pieces<scheme::decoder>(
+        in, sizes, 1, [p](scheme::decoder& st, const uint8_t* b, size_t n, uint8_t* o) {
             return scheme::decode_with(p, st, b, n, o);
         });
 }

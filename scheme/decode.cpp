@@ -34,8 +34,7 @@ size_t decode_prologue(decoder& state, const uint8_t* in, size_t n, uint8_t* out
 
 // Decodes in[i..end) and returns the new output end.  An escape_byte whose
 // operand lies past end is left in state.escape; so is one carried in.
-inline uint8_t* decode_body(decoder& state, const uint8_t* in, size_t i, size_t end,
-                            uint8_t* o) {
+inline uint8_t* decode_body(decoder& state, const uint8_t* in, size_t i, size_t end, uint8_t* o) {
     if (state.escape && i < end) {
         *o++ = unescape(in[i++]);
         state.escape = false;
@@ -88,26 +87,24 @@ constexpr compactions compact = make_compactions();
 
 // Writes the kept lanes of one block.  Stores 8 bytes at o for each half,
 // which stays within the 16 bytes that the block's output may take.
-SCHEME_SSSE3 inline uint8_t* compact_block(bytes values, bytes kept,
-                                                        uint8_t* o) {
+SCHEME_SSSE3 inline uint8_t* compact_block(bytes values, bytes kept, uint8_t* o) {
     const unsigned m = lane_bits(kept);
     const bytes lo = shuffle(values, load(compact.from[m & 0xFF]));
     __builtin_memcpy(o, &lo, 8);
     o += compact.length[m & 0xFF];
-    const bytes upper = __builtin_shufflevector(values, values, 8, 9, 10, 11, 12, 13, 14,
-                                                15, 8, 9, 10, 11, 12, 13, 14, 15);
+    const bytes upper = __builtin_shufflevector(values, values, 8, 9, 10, 11, 12, 13, 14, 15, 8, 9,
+                                                10, 11, 12, 13, 14, 15);
     const bytes hi = shuffle(upper, load(compact.from[m >> 8]));
     __builtin_memcpy(o, &hi, 8);
     return o + compact.length[m >> 8];
 }
 #endif
 
-inline bytes plain_values(bytes v) {
-    return (v - 1) | (eq(v, newline_code) & newline);
-}
+inline bytes plain_values(bytes v) { return (v - 1) | (eq(v, newline_code) & newline); }
 
 template <bool shuffles>
-[[gnu::always_inline]] inline size_t decode_blocks(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+[[gnu::always_inline]] inline size_t decode_blocks(decoder& state, const uint8_t* in, size_t n,
+                                                   uint8_t* out) {
     size_t i = decode_prologue(state, in, n, out);
     uint8_t* o = out + i;
     if (state.escape && i < n) {
@@ -133,8 +130,8 @@ template <bool shuffles>
             // An escape in the last lane is left for the next block.
             const bytes operands = shift_up(escapes);
             if (!any(escapes & operands)) {
-                const bytes values = select(operands, v + static_cast<uint8_t>(escape_lower - 1),
-                                            plain_values(v));
+                const bytes values =
+                    select(operands, v + static_cast<uint8_t>(escape_lower - 1), plain_values(v));
                 o = compact_block(values, ~escapes & ~(dropped & ~operands), o);
                 i += block - (in[i + block - 1] == escape_byte);
                 continue;
@@ -152,6 +149,7 @@ template <bool shuffles>
     }
     return static_cast<size_t>(decode_body(state, in, i, n, o) - out);
 }
+
 size_t decode_plain_blocks(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     return decode_blocks<false>(state, in, n, out);
 }
@@ -167,7 +165,9 @@ SCHEME_SSSE3 size_t decode_shuffles(decoder& state, const uint8_t* in, size_t n,
 
 size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
+#ifdef SCHEME_SHUFFLES
     if (p == path::shuffles) return decode_shuffles(state, in, n, out);
+#endif
     if (p == path::blocks) return decode_plain_blocks(state, in, n, out);
 #endif
     (void)p;

@@ -82,14 +82,13 @@ constexpr expansions expand = make_expansions();
 
 // Writes the codes of one block, escape_byte before each lane of `escaped`.
 // Stores 32 bytes at o whatever the block's length.
-SCHEME_SSSE3 inline uint8_t* expand_block(bytes codes, bytes escaped,
-                                                       uint8_t* o) {
+SCHEME_SSSE3 inline uint8_t* expand_block(bytes codes, bytes escaped, uint8_t* o) {
     const unsigned m = lane_bits(escaped);
     const bytes esc = splat(escape_byte);
-    const bytes lo = __builtin_shufflevector(esc, codes, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
-                                             5, 21, 6, 22, 7, 23);
-    const bytes hi = __builtin_shufflevector(esc, codes, 8, 24, 9, 25, 10, 26, 11, 27, 12,
-                                             28, 13, 29, 14, 30, 15, 31);
+    const bytes lo =
+        __builtin_shufflevector(esc, codes, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const bytes hi = __builtin_shufflevector(esc, codes, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
+                                             29, 14, 30, 15, 31);
     store(o, shuffle(lo, load(expand.from[m & 0xFF])));
     o += expand.length[m & 0xFF];
     store(o, shuffle(hi, load(expand.from[m >> 8])));
@@ -98,15 +97,16 @@ SCHEME_SSSE3 inline uint8_t* expand_block(bytes codes, bytes escaped,
 #endif
 
 template <bool shuffles>
-[[gnu::always_inline]] inline size_t encode_blocks(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+[[gnu::always_inline]] inline size_t encode_blocks(encoder& state, const uint8_t* in, size_t n,
+                                                   uint8_t* out) {
     size_t i = encode_prologue(state, in, n, out);
     uint8_t* o = out + i;
     // Without escapes a block is every byte + 1, newline to 0x01.  Each
     // block's output fits in twice its input, so the stores stay in out.
     for (; n - i >= block; i += block) {
         const bytes v = load(in + i);
-        const bytes escaped = ge(v, escape_low) | eq(v, escaped_nul) |
-                              eq(v, escaped_form_feed) | eq(v, escaped_eof);
+        const bytes escaped =
+            ge(v, escape_low) | eq(v, escaped_nul) | eq(v, escaped_form_feed) | eq(v, escaped_eof);
         const bytes plain =
             (v + 1) ^ (eq(v, newline) & static_cast<uint8_t>((newline + 1) ^ newline_code));
         if (!any(escaped)) {
@@ -116,7 +116,8 @@ template <bool shuffles>
         }
 #ifdef SCHEME_SHUFFLES
         if constexpr (shuffles) {
-            o = expand_block(select(escaped, v - static_cast<uint8_t>(escape_lower - 1), plain), escaped, o);
+            o = expand_block(select(escaped, v - static_cast<uint8_t>(escape_lower - 1), plain),
+                             escaped, o);
             continue;
         }
 #endif
@@ -124,6 +125,7 @@ template <bool shuffles>
     }
     return static_cast<size_t>(encode_body(in + i, n - i, o) - out);
 }
+
 size_t encode_plain_blocks(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     return encode_blocks<false>(state, in, n, out);
 }
@@ -139,19 +141,19 @@ SCHEME_SSSE3 size_t encode_shuffles(encoder& state, const uint8_t* in, size_t n,
 
 bool have_path(path p) {
     switch (p) {
-    case path::bytewise:
-        return true;
-    case path::blocks:
+        case path::bytewise:
+            return true;
+        case path::blocks:
 #ifdef SCHEME_WIDE
-        return true;
+            return true;
 #else
-        return false;
+            return false;
 #endif
-    case path::shuffles:
+        case path::shuffles:
 #ifdef SCHEME_SHUFFLES
-        return have_shuffles();
+            return have_shuffles();
 #else
-        return false;
+            return false;
 #endif
     }
     return false;
@@ -159,7 +161,9 @@ bool have_path(path p) {
 
 size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
+#ifdef SCHEME_SHUFFLES
     if (p == path::shuffles) return encode_shuffles(state, in, n, out);
+#endif
     if (p == path::blocks) return encode_plain_blocks(state, in, n, out);
 #endif
     (void)p;

@@ -38,7 +38,7 @@ inline constexpr uint8_t scramble_key[prologue_length] = {
 
 inline constexpr uint8_t newline = 0x0A;
 inline constexpr uint8_t newline_code = 0x01;
-inline constexpr uint8_t escape_low = 0xC0;    // 0xC0..0xFF are escaped
+inline constexpr uint8_t escape_low = 0xC0;  // 0xC0..0xFF are escaped
 inline constexpr uint8_t escape_byte = 0xC4;
 inline constexpr uint8_t escape_lower = 0x40;  // lowered by this before the +1
 inline constexpr uint8_t drop_byte = 0xFF;     // unscramble drops it
@@ -51,19 +51,14 @@ inline constexpr uint8_t escaped_form_feed = 0x0C;
 inline constexpr uint8_t escaped_eof = 0x19;
 
 constexpr bool is_escaped(uint8_t p) {
-    return p >= escape_low || p == escaped_nul || p == escaped_form_feed ||
-           p == escaped_eof;
+    return p >= escape_low || p == escaped_nul || p == escaped_form_feed || p == escaped_eof;
 }
 
 // The operand written after escape_byte for an escaped plain byte p.
-constexpr uint8_t escape_operand(uint8_t p) {
-    return static_cast<uint8_t>(p - escape_lower + 1);
-}
+constexpr uint8_t escape_operand(uint8_t p) { return static_cast<uint8_t>(p - escape_lower + 1); }
 
 // What the unscrambler writes for the operand d of an escape.
-constexpr uint8_t unescape(uint8_t d) {
-    return static_cast<uint8_t>(d - 1 + escape_lower);
-}
+constexpr uint8_t unescape(uint8_t d) { return static_cast<uint8_t>(d - 1 + escape_lower); }
 
 // Streaming state of the scrambler: how much of the prologue is done.
 struct encoder {

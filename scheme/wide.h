@@ -49,8 +49,8 @@ inline bool any(bytes m) {
 
 // Lane j of the result is lane j - 1 of v; lane 0 is zero.
 inline bytes shift_up(bytes v) {
-    return __builtin_shufflevector(bytes{}, v, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                                   25, 26, 27, 28, 29, 30);
+    return __builtin_shufflevector(bytes{}, v, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                                   28, 29, 30);
 }
 
 #ifdef SCHEME_SHUFFLES

@@ -1,19 +1,19 @@
 // The DOS side of the standard streams, on the host: the text-mode rules
 // against a plain model of them, and the stream layer over a stand-in for
 // the int 21h calls, with the programs' own loops on top.
-#include "platform/dos/dos_calls.h"
-#include "platform/dos/std_streams.h"
-#include "platform/dos/text_mode.h"
-#include "scheme/scheme.h"
-#include "scramble/scramble.h"
-#include "unscramble/unscramble.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/std_streams.h"
+#include "platform/dos/text_mode.h"
+#include "scheme/scheme.h"
+#include "scramble/scramble.h"
+#include "unscramble/unscramble.h"
 
 namespace {
 
@@ -55,7 +55,9 @@ TEST(TextMode, FromFileCases) {
         {"a\r\nb\r\n", "a\nb\n", false},
         {"\r\r\r", "", false},
         {"a\rb\r", "ab", false},  // a lone CR is dropped as well
-        {"ab\x1A" "cd", "ab", true},
+        {"ab\x1A"
+         "cd",
+         "ab", true},
         {"\x1A", "", true},
         {"x\r\x1A\r\ny", "x", true},
         {bytes("a\0b", 3), bytes("a\0b", 3), false},
@@ -75,9 +77,9 @@ TEST(TextMode, ToFileNeverSplitsAPairAndStopsAtTheRoom) {
         while (i < in.size()) {
             std::vector<uint8_t> buf(room);
             size_t produced = 0;
-            const size_t took = platform::text_mode::to_file(
-                reinterpret_cast<const uint8_t*>(in.data()) + i, in.size() - i, buf.data(),
-                room, produced);
+            const size_t took =
+                platform::text_mode::to_file(reinterpret_cast<const uint8_t*>(in.data()) + i,
+                                             in.size() - i, buf.data(), room, produced);
             ASSERT_GT(took, 0u) << room;
             ASSERT_LE(produced, room);
             const bytes piece(buf.begin(), buf.begin() + long(produced));
@@ -100,9 +102,9 @@ TEST(TextMode, ArbitraryBytesMatchTheModel) {
         EXPECT_EQ(ended, in.find('\x1A') != bytes::npos);
         std::vector<uint8_t> out(2 * in.size() + 2);
         size_t produced = 0;
-        const size_t took = platform::text_mode::to_file(
-            reinterpret_cast<const uint8_t*>(in.data()), in.size(), out.data(), out.size(),
-            produced);
+        const size_t took =
+            platform::text_mode::to_file(reinterpret_cast<const uint8_t*>(in.data()), in.size(),
+                                         out.data(), out.size(), produced);
         EXPECT_EQ(took, in.size());
         EXPECT_EQ(bytes(out.begin(), out.begin() + long(produced)), model_to_file(in));
     }
@@ -113,9 +115,9 @@ TEST(TextMode, ArbitraryBytesMatchTheModel) {
 struct fake_dos {
     std::vector<bytes> reads;
     size_t next_read = 0;
-    int fail_read_at = -1;       // this read reports carry
-    size_t disk_room = SIZE_MAX; // writes to handle 1 stop short past this
-    int fail_write_at = -1;      // this write to handle 1 reports carry
+    int fail_read_at = -1;        // this read reports carry
+    size_t disk_room = SIZE_MAX;  // writes to handle 1 stop short past this
+    int fail_write_at = -1;       // this write to handle 1 reports carry
     int writes = 0;
     bytes out, err;
     std::vector<size_t> out_at_read;  // bytes written before each read
@@ -199,8 +201,9 @@ bytes host_unscramble(const bytes& s) {
 bytes crlf_text(size_t n) {
     bytes s;
     std::mt19937 rng(9);
-    const bytes words[] = {"The ", "parcel\t", "left ", "on Tuesday.\r\n", "\xC3\xA9t\xC3\xA9 ",
-                           "\x0C", "\x19", bytes("\0", 1)};
+    const bytes words[] = {
+        "The ", "parcel\t", "left ",       "on Tuesday.\r\n", "\xC3\xA9t\xC3\xA9 ",
+        "\x0C", "\x19",     bytes("\0", 1)};
     while (s.size() < n) s += words[rng() % 8];
     s.resize(n);
     return s;

@@ -1,10 +1,7 @@
 // The real programs as processes, with their standard streams set up as a
 // shell would: pipes, files, /dev/full, a directory, a closed descriptor.
-#include "scheme/scheme.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -20,6 +17,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "scheme/scheme.h"
 
 namespace {
 
@@ -172,8 +171,8 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
     if (got == want) return ::testing::AssertionSuccess();
     size_t i = 0;
     while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
-    return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want "
-                                         << want.size() << ", first difference at " << i;
+    return ::testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
+                                         << ", first difference at " << i;
 }
 
 std::string as_string(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
@@ -181,8 +180,8 @@ std::string as_string(const std::vector<uint8_t>& v) { return std::string(v.begi
 std::string scrambled(const std::string& plain) {
     scheme::encoder st;
     std::vector<uint8_t> out(2 * plain.size());
-    out.resize(scheme::encode(st, reinterpret_cast<const uint8_t*>(plain.data()),
-                              plain.size(), out.data()));
+    out.resize(scheme::encode(st, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
+                              out.data()));
     return as_string(out);
 }
 
@@ -244,8 +243,8 @@ struct fault_case {
     const char* name;
     options opt;
     size_t input_size;
-    int status;        // -1: killed by a signal is fine too
-    const char* err;   // the message after "prog: ", or "" for none
+    int status;       // -1: killed by a signal is fine too
+    const char* err;  // the message after "prog: ", or "" for none
 };
 
 const std::vector<fault_case> faults = {
@@ -253,7 +252,9 @@ const std::vector<fault_case> faults = {
     {"closed stdout", {.out = out_mode::closed}, 1000, 1, "write error: Bad file descriptor\n"},
     {"directory as stdin", {.in = in_mode::directory}, 0, 1, "read error: Is a directory\n"},
     {"reader gone, SIGPIPE ignored",
-     {.out = out_mode::early_close, .ignore_sigpipe = true}, 8 << 20, 1,
+     {.out = out_mode::early_close, .ignore_sigpipe = true},
+     8 << 20,
+     1,
      "write error: Broken pipe\n"},
     {"reader gone, SIGPIPE default", {.out = out_mode::early_close}, 8 << 20, -1, ""},
 };

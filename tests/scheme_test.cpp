@@ -54,9 +54,12 @@ std::vector<scheme::path> fast_paths() {
 
 const char* path_name(scheme::path p) {
     switch (p) {
-    case scheme::path::bytewise: return "bytewise";
-    case scheme::path::blocks: return "blocks";
-    case scheme::path::shuffles: return "shuffles";
+        case scheme::path::bytewise:
+            return "bytewise";
+        case scheme::path::blocks:
+            return "blocks";
+        case scheme::path::shuffles:
+            return "shuffles";
     }
     return "?";
 }
@@ -302,17 +305,18 @@ TEST(Streaming, OutputIsTheSameHoweverTheInputIsSplit) {
             << first;
     }
     for (size_t first = 1; first <= s.size(); ++first) {
-        ASSERT_EQ((pieces<scheme::decoder>(s, first, s.size(), 1, scheme::decode)), plain)
-            << first;
+        ASSERT_EQ((pieces<scheme::decoder>(s, first, s.size(), 1, scheme::decode)), plain) << first;
     }
     for (size_t step = 1; step <= 70; ++step) {
         for (size_t first : {size_t(1), size_t(5), step}) {
             for (auto p : {scheme::path::bytewise, scheme::path::blocks, scheme::path::shuffles}) {
                 if (!scheme::have_path(p)) continue;
-                const auto e = [p](scheme::encoder& st, const uint8_t* in, size_t n,
-                                   uint8_t* out) { return scheme::encode_with(p, st, in, n, out); };
-                const auto d = [p](scheme::decoder& st, const uint8_t* in, size_t n,
-                                   uint8_t* out) { return scheme::decode_with(p, st, in, n, out); };
+                const auto e = [p](scheme::encoder& st, const uint8_t* in, size_t n, uint8_t* out) {
+                    return scheme::encode_with(p, st, in, n, out);
+                };
+                const auto d = [p](scheme::decoder& st, const uint8_t* in, size_t n, uint8_t* out) {
+                    return scheme::decode_with(p, st, in, n, out);
+                };
                 ASSERT_EQ((pieces<scheme::encoder>(plain, first, step, 2, e)), s) << path_name(p);
                 ASSERT_EQ((pieces<scheme::decoder>(s, first, step, 1, d)), plain) << path_name(p);
             }

@@ -5,14 +5,10 @@ namespace {
 
 // AH=3Fh or AH=40h: moves CX bytes between a handle and DS:DX.  AX returns
 // the count moved, or an error code with carry set.
-bool transfer(uint16_t function, uint16_t handle, const void* buf, uint16_t n,
-              uint16_t& count) {
+bool transfer(uint16_t function, uint16_t handle, const void* buf, uint16_t n, uint16_t& count) {
     uint16_t ax = function;
     bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(carry)
-                 : "b"(handle), "c"(n), "d"(buf)
-                 : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "b"(handle), "c"(n), "d"(buf) : "memory");
     count = carry ? 0 : ax;
     return !carry;
 }

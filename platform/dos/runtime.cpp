@@ -43,5 +43,4 @@ int memcmp(const void* a, const void* b, size_t n) {
         if (*x != *y) return *x - *y;
     return 0;
 }
-
 }

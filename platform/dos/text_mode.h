@@ -39,8 +39,7 @@ inline size_t from_file(uint8_t* buf, size_t n, bool& ended) {
 // Translates in[0..n) for a file into out, which has room bytes, as far as
 // the room goes; a 0x0D 0x0A pair is never split.  Returns how many bytes of
 // in were taken and sets produced to how many bytes were written.
-inline size_t to_file(const uint8_t* in, size_t n, uint8_t* out, size_t room,
-                      size_t& produced) {
+inline size_t to_file(const uint8_t* in, size_t n, uint8_t* out, size_t room, size_t& produced) {
     size_t i = 0, k = 0;
     while (i < n && room - k >= 2) {
         size_t span = n - i;
