@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")"
 
-need="cmake ninja-build g++ libgtest-dev clang libclang-rt-14-dev dosbox perl"
+need="cmake ninja-build g++ libgtest-dev clang libclang-rt-14-dev dosbox perl time"
 missing=""
 for pkg in $need; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
