@@ -31,7 +31,7 @@ std::string name_of(const char* path) {
     return p.substr(p.rfind('/') + 1);
 }
 
-enum class in_mode { pipe, trickle, directory, fd };
+enum class in_mode { pipe, trickle, directory, fd, closed };
 enum class out_mode { pipe, slow_reader, early_close, dev_full, closed };
 
 struct options {
@@ -88,6 +88,8 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
             dup2(d, 0);
         } else if (opt.in == in_mode::fd) {
             dup2(opt.in_fd, 0);
+        } else if (opt.in == in_mode::closed) {
+            close(0);
         } else {
             dup2(in_pipe[0], 0);
         }
@@ -251,6 +253,7 @@ const std::vector<fault_case> faults = {
     {"/dev/full", {.out = out_mode::dev_full}, 1000, 1, "write error: No space left on device\n"},
     {"closed stdout", {.out = out_mode::closed}, 1000, 1, "write error: Bad file descriptor\n"},
     {"directory as stdin", {.in = in_mode::directory}, 0, 1, "read error: Is a directory\n"},
+    {"closed stdin", {.in = in_mode::closed}, 0, 1, "read error: Bad file descriptor\n"},
     {"reader gone, SIGPIPE ignored",
      {.out = out_mode::early_close, .ignore_sigpipe = true},
      8 << 20,

@@ -32,8 +32,14 @@ printf 'Hi\r\n' > SHORTNL.TXT
 perl -e 'srand(7); print map { chr(int(rand(256))) } 1 .. 6000;
          print "\x1a"; print "after the end"' > RANDOM.BIN
 
+# A control for the status capture: mov ax,4C01h; int 21h.
+printf '\270\001\114\315\041' > EXIT1.COM
+
 plains="LETTER MIXED BIG EMPTY SHORT2 SHORT7 SHORTNL"
 {
+    printf 'EXIT1\r\n'
+    printf 'IF ERRORLEVEL 1 ECHO status 1>>EXIT1.ST\r\n'
+    printf 'IF NOT ERRORLEVEL 1 ECHO status 0>>EXIT1.ST\r\n'
     for f in $plains; do
         printf 'SCRAMBLE < %s.TXT > %s.SCR\r\n' "$f" "$f"
         printf 'IF ERRORLEVEL 1 ECHO status 1>>%s.ST1\r\n' "$f"
@@ -68,6 +74,8 @@ check() {  # check WHAT EXPECTED_FILE ACTUAL_FILE
     fi
 }
 printf 'status 0\r\n' > status0
+printf 'status 1\r\n' > status1
+check "control: a program that ends with status 1 is seen as 1" status1 EXIT1.ST
 for f in $plains; do
     from_file < "$f.TXT" | "$bin/scramble" | to_file > "$f.want"
     check "$f: SCRAMBLE equals the host under text mode" "$f.want" "$f.SCR"
