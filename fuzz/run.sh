@@ -11,6 +11,10 @@ mkdir -p "$out/findings"
 flags="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I$root"
 scheme="$root/scheme/encode.cpp $root/scheme/decode.cpp"
 
+# A smaller quarantine than ASan's default: with millions of small buffers
+# its free lists, not the targets, would take most of the memory.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
+
 status=0
 for target in roundtrip decode paths text_mode; do
     # shellcheck disable=SC2086
