@@ -138,13 +138,11 @@ template <bool shuffles>
             }
         }
 #endif
-        const size_t end = i + block;
-        o = decode_body(state, in, i, end, o);
-        i = end;
-        if (state.escape) {
-            if (i == n) break;
-            *o++ = unescape(in[i++]);
+        o = decode_body(state, in, i, i + block, o);
+        i += block;
+        if (state.escape) {  // an escape left open in the last lane starts the next block
             state.escape = false;
+            --i;
         }
     }
     return static_cast<size_t>(decode_body(state, in, i, n, o) - out);
@@ -175,14 +173,7 @@ size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t*
 }
 
 size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
-#ifdef SCHEME_WIDE
-#ifdef SCHEME_SHUFFLES
-    if (have_shuffles()) return decode_shuffles(state, in, n, out);
-#endif
-    return decode_plain_blocks(state, in, n, out);
-#else
-    return decode_bytewise(state, in, n, out);
-#endif
+    return decode_with(fastest_path(), state, in, n, out);
 }
 
 }  // namespace scheme

@@ -159,6 +159,12 @@ bool have_path(path p) {
     return false;
 }
 
+path fastest_path() {
+    if (have_path(path::shuffles)) return path::shuffles;
+    if (have_path(path::blocks)) return path::blocks;
+    return path::bytewise;
+}
+
 size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
 #ifdef SCHEME_SHUFFLES
@@ -171,14 +177,7 @@ size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t*
 }
 
 size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
-#ifdef SCHEME_WIDE
-#ifdef SCHEME_SHUFFLES
-    if (have_shuffles()) return encode_shuffles(state, in, n, out);
-#endif
-    return encode_plain_blocks(state, in, n, out);
-#else
-    return encode_bytewise(state, in, n, out);
-#endif
+    return encode_with(fastest_path(), state, in, n, out);
 }
 
 }  // namespace scheme

@@ -93,6 +93,7 @@ size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out);
 enum class path : uint8_t { bytewise, blocks, shuffles };
 
 bool have_path(path p);
+path fastest_path();
 
 // encode and decode along a given path, which must be one that have_path
 // accepts.  For tests and benchmarks.
