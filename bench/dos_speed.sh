@@ -16,9 +16,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$build"/dos/*.COM "$work/"
 perl "$root/bench/make_text.pl" $((mib << 20)) | perl -pe 's/\n/\r\n/' > "$work/TEXT.TXT"
-# What SCRAMBLE.COM writes for it: the host program under the text-mode rules.
-perl -0777 -pe 's/\r//g' "$work/TEXT.TXT" | "$build/bin/scramble" |
-    perl -0777 -pe 's/\n/\r\n/g' > "$work/TEXT.SCR"
+# What SCRAMBLE.COM writes for it: what the host program writes for the
+# text with LF line ends.
+perl -0777 -pe 's/\r//g' "$work/TEXT.TXT" | "$build/bin/scramble" > "$work/TEXT.SCR"
 sed 's/^cycles=max/cycles=fixed 50000/' "$root/tests/dos/dosbox.conf" > "$work/fixed.conf"
 printf 'EXIT\r\n' > "$work/EMPTY.BAT"
 printf 'SCRAMBLE < TEXT.TXT > OUT.SCR\r\nEXIT\r\n' > "$work/S.BAT"

@@ -15,7 +15,7 @@ constexpr body_values make_body_values() {
     for (int i = 0; i < 256; ++i) {
         const auto s = static_cast<uint8_t>(i);
         t.value[i] = s == newline_code ? newline : static_cast<uint8_t>(s - 1);
-        t.kept[i] = s != drop_byte;
+        t.kept[i] = !is_dropped(s);
     }
     return t;
 }
@@ -116,7 +116,7 @@ template <bool shuffles>
     while (n - i >= block) {
         const bytes v = load(in + i);
         const bytes escapes = eq(v, escape_byte);
-        const bytes dropped = eq(v, drop_byte);
+        const bytes dropped = eq(v, drop_byte) | eq(v, added_cr) | eq(v, added_eof);
         if (!any(escapes | dropped)) {
             store(o, plain_values(v));
             o += block;

@@ -11,9 +11,12 @@
 //   any other plain byte p                  -> p + 1
 //
 // NUL, form feed and 0x19 are escaped so that NUL does not come back as a
-// newline and a body never holds the 0x0D and 0x1A that DOS text mode eats.
-// The unscrambler undoes this and accepts any byte stream: body 0x01 gives a
-// newline, 0xC4 d gives d + 0x3F, 0xFF gives nothing, any other s gives s - 1.
+// newline and a body never holds 0x0D or 0x1A.  The unscrambler undoes this
+// and accepts any byte stream: body 0x01 gives a newline, 0xC4 d gives
+// d + 0x3F, 0xFF, 0x0D and 0x1A give nothing, any other s gives s - 1.
+// The only 0x0D and 0x1A a body can then hold are those a text-mode copy of
+// the file added (a CR before each LF, ^Z padding at the end), so such a
+// copy still unscrambles to the same text.
 //
 // This is an obfuscation, not encryption: the key is in every copy of the
 // programs.
@@ -30,8 +33,8 @@ namespace scheme {
 
 inline constexpr size_t prologue_length = 8;
 
-// Each byte lies in 0x12..0x8E, so that no tab, CR, LF or printable ASCII
-// character in the prologue scrambles to 0x0D or 0x1A.
+// Each byte lies in 0x12..0x8B, so that no tab, CR, LF or printable ASCII character in the prologue
+// scrambles to 0x0A, 0x0D or 0x1A, the bytes that a text-mode copy of a file changes.
 inline constexpr uint8_t scramble_key[prologue_length] = {
     0x4B, 0x1F, 0x6D, 0x33, 0x8A, 0x27, 0x59, 0x7C,
 };
@@ -41,11 +44,18 @@ inline constexpr uint8_t newline_code = 0x01;
 inline constexpr uint8_t escape_low = 0xC0;  // 0xC0..0xFF are escaped
 inline constexpr uint8_t escape_byte = 0xC4;
 inline constexpr uint8_t escape_lower = 0x40;  // lowered by this before the +1
-inline constexpr uint8_t drop_byte = 0xFF;     // unscramble drops it
+
+// Body bytes that unscramble drops: 0xFF, and the two that only a text-mode
+// copy puts in a body.
+inline constexpr uint8_t drop_byte = 0xFF;
+inline constexpr uint8_t added_cr = 0x0D;
+inline constexpr uint8_t added_eof = 0x1A;
+
+constexpr bool is_dropped(uint8_t s) { return s == drop_byte || s == added_cr || s == added_eof; }
 
 // Low bytes that are escaped as well: a plain code for them would be lost
-// (NUL, as 0x01, would come back as a newline) or damaged by DOS text mode
-// (0x0C as 0x0D, 0x19 as 0x1A).
+// (NUL, as 0x01, would come back as a newline) or taken for what a text-mode
+// copy adds (0x0C as 0x0D, 0x19 as 0x1A).
 inline constexpr uint8_t escaped_nul = 0x00;
 inline constexpr uint8_t escaped_form_feed = 0x0C;
 inline constexpr uint8_t escaped_eof = 0x19;

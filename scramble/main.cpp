@@ -9,7 +9,9 @@ uint8_t out[2 * platform::std_streams::block];
 }  // namespace
 
 int main() {
-    platform::std_streams io;
+    // The plain side is text, in the platform's text mode if it has one; the
+    // scrambled side is bytes, so a scrambled file is the same everywhere.
+    platform::std_streams io(platform::content::text, platform::content::bytes);
     scramble::run(io, in, sizeof in, out);
     return io.finish("scramble");
 }

@@ -170,14 +170,14 @@ uint8_t out_buf[2 * platform::std_streams::block];
 
 int run_scramble(fake_dos& d) {
     dos = &d;
-    platform::std_streams io;
+    platform::std_streams io(platform::content::text, platform::content::bytes);
     scramble::run(io, in_buf, sizeof in_buf, out_buf);
     return io.finish("scramble");
 }
 
 int run_unscramble(fake_dos& d) {
     dos = &d;
-    platform::std_streams io;
+    platform::std_streams io(platform::content::bytes, platform::content::text);
     unscramble::run(io, in_buf, sizeof in_buf, out_buf);
     return io.finish("unscramble");
 }
@@ -209,13 +209,15 @@ bytes crlf_text(size_t n) {
     return s;
 }
 
+// The plain side is in text mode, the scrambled side binary: a DOS-made
+// scrambled file is what the host makes of the text with LF line ends.
 TEST(DosStreams, ScrambleAndUnscrambleThroughTextMode) {
     const bytes file = crlf_text(100000);
     fake_dos d;
     d.reads = {file.substr(0, 3), file.substr(3, 20000), file.substr(20003)};
     EXPECT_EQ(run_scramble(d), 0);
     EXPECT_EQ(d.err, "");
-    const bytes want = model_to_file(host_scramble(model_from_file(file)));
+    const bytes want = host_scramble(model_from_file(file));
     ASSERT_EQ(d.out, want);
 
     fake_dos u;
@@ -228,7 +230,7 @@ TEST(DosStreams, InputEndsAtTheFirstEofByte) {
     fake_dos d;
     d.reads = {"abcdefgh ij\r\nk", "l\x1Amn", "never read"};
     EXPECT_EQ(run_scramble(d), 0);
-    EXPECT_EQ(d.out, model_to_file(host_scramble("abcdefgh ij\nkl")));
+    EXPECT_EQ(d.out, host_scramble("abcdefgh ij\nkl"));
     EXPECT_EQ(d.next_read, 2u);
 }
 
@@ -238,8 +240,8 @@ TEST(DosStreams, OutputIsWrittenBeforeEachRead) {
     EXPECT_EQ(run_scramble(d), 0);
     ASSERT_GE(d.out_at_read.size(), 3u);
     EXPECT_EQ(d.out_at_read[0], 0u);
-    EXPECT_EQ(d.out_at_read[1], model_to_file(host_scramble("first line\n")).size());
-    EXPECT_EQ(d.out_at_read[2], model_to_file(host_scramble("first line\nsecond\n")).size());
+    EXPECT_EQ(d.out_at_read[1], host_scramble("first line\n").size());
+    EXPECT_EQ(d.out_at_read[2], host_scramble("first line\nsecond\n").size());
 }
 
 TEST(DosStreams, FailuresAreReported) {
@@ -265,10 +267,10 @@ TEST(DosStreams, FailuresAreReported) {
         d.fail_write_at = c.fail_write_at;
         EXPECT_EQ(run_scramble(d), 1);
         EXPECT_EQ(d.err, c.err);
-        const bytes all = model_to_file(host_scramble(model_from_file(file)));
+        const bytes all = host_scramble(model_from_file(file));
         if (c.fail_read_at >= 0) {
             // What was read before the failure is all written out.
-            EXPECT_EQ(d.out, model_to_file(host_scramble(model_from_file(file.substr(0, 32768)))));
+            EXPECT_EQ(d.out, host_scramble(model_from_file(file.substr(0, 32768))));
         } else {
             EXPECT_EQ(d.out, all.substr(0, d.out.size()));
             EXPECT_LT(d.out.size(), all.size());
@@ -277,7 +279,8 @@ TEST(DosStreams, FailuresAreReported) {
     }
 }
 
-TEST(DosStreams, UnscrambleOnArbitraryBytesFollowsTheTextModeRules) {
+// Every byte read reaches the decoder, CR and 0x1A included.
+TEST(DosStreams, UnscrambleReadsArbitraryBytesUnchanged) {
     std::mt19937 rng(11);
     for (int round = 0; round < 20; ++round) {
         bytes raw(rng() % 40000, ' ');
@@ -285,7 +288,7 @@ TEST(DosStreams, UnscrambleOnArbitraryBytesFollowsTheTextModeRules) {
         fake_dos d;
         d.reads = {raw};
         EXPECT_EQ(run_unscramble(d), 0);
-        EXPECT_EQ(d.out, model_to_file(host_unscramble(model_from_file(raw))));
+        EXPECT_EQ(d.out, model_to_file(host_unscramble(raw)));
     }
 }
 
@@ -294,7 +297,7 @@ TEST(DosStreams, ShortInputs) {
         fake_dos d;
         d.reads = {plain};
         EXPECT_EQ(run_scramble(d), 0);
-        const bytes want = model_to_file(host_scramble(model_from_file(plain)));
+        const bytes want = host_scramble(model_from_file(plain));
         EXPECT_EQ(d.out, want);
         fake_dos u;
         u.reads = {d.out};

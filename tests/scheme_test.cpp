@@ -128,6 +128,12 @@ const std::vector<body_case> decode_cases = {
     {"0x0B also gives newline", {0x0B}, {0x0A}},
     {"0xFF dropped", {0xFF}, {}},
     {"0xFF between letters", {'b', 0xFF, 'c'}, {'a', 'b'}},
+    {"0x0D dropped, as a text-mode copy adds it", {0x0D}, {}},
+    {"CR added before a scrambled tab", {'b', 0x0D, 0x0A, 'c'}, {'a', 0x09, 'b'}},
+    {"0x1A dropped, as ^Z padding", {0x1A}, {}},
+    {"^Z padding at the end", {'b', 0x1A, 0x1A, 0x1A}, {'a'}},
+    {"escape of 0x0D is kept", {0xC4, 0x0D}, {0x4C}},
+    {"escape of 0x1A is kept", {0xC4, 0x1A}, {0x59}},
     {"0xC1", {0xC1}, {0xC0}},
     {"0xC2", {0xC2}, {0xC1}},
     {"0xC3", {0xC3}, {0xC2}},
@@ -189,14 +195,15 @@ TEST(Prologue, ShortInputsGiveOneBytePerByte) {
     EXPECT_EQ(dec(odd).size(), 3u);
 }
 
-TEST(Key, NoTextCharacterScramblesToCarriageReturnOrEof) {
+// A text-mode copy changes 0x0A, 0x0D and 0x1A; none of them is in the
+// prologue of an ASCII text.
+TEST(Key, NoTextCharacterScramblesToWhatTextModeChanges) {
     std::vector<uint8_t> text = {'\t', '\n', '\r'};
     for (int c = 0x20; c <= 0x7E; ++c) text.push_back(uint8_t(c));
     for (size_t i = 0; i < 8; ++i) {
-        EXPECT_GE(scramble_key[i], 0x12);
-        EXPECT_LE(scramble_key[i], 0x8E);
         for (uint8_t p : text) {
             const uint8_t s = uint8_t(p + scramble_key[i]);
+            EXPECT_NE(s, 0x0A) << "key " << i << " char " << int(p);
             EXPECT_NE(s, 0x0D) << "key " << i << " char " << int(p);
             EXPECT_NE(s, 0x1A) << "key " << i << " char " << int(p);
         }
@@ -264,10 +271,32 @@ TEST(RoundTrip, RandomStreams) {
     }
 }
 
+// What a text-mode copy does to a scrambled file: a CR before each LF of
+// the body, ^Z padding at the end.  Either way the text comes back.
+TEST(RoundTrip, TextModeCopiesOfAScrambledTextDecodeTheSame) {
+    std::vector<scheme::path> paths = fast_paths();
+    paths.push_back(scheme::path::bytewise);
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        const bytes plain =
+            cat(cat(plain_head, random_bytes(seed * 53, seed, seed % 3 != 0)), {'\t', '.'});
+        const bytes s = enc(plain);
+        bytes crlf(s.begin(), s.begin() + 8);
+        for (size_t i = 8; i < s.size(); ++i) {
+            if (s[i] == 0x0A) crlf.push_back(0x0D);
+            crlf.push_back(s[i]);
+        }
+        const bytes padded = cat(s, bytes(128 - s.size() % 128, 0x1A));
+        for (auto p : paths) {
+            EXPECT_EQ(dec_with(p, crlf), plain) << path_name(p) << " " << seed;
+            EXPECT_EQ(dec_with(p, padded), plain) << path_name(p) << " " << seed;
+        }
+    }
+}
+
 // Arbitrary input for the decoder, dense in the bytes that need care: runs
 // of escapes, escapes of 0xFF, escapes at block ends.
 TEST(Decode, DenseSpecialBytesGiveTheSameOnEveryPath) {
-    const uint8_t alphabet[] = {0xC4, 0xC4, 0xFF, 0x01, 0x00, 'a', 0x0A, 0xC0};
+    const uint8_t alphabet[] = {0xC4, 0xC4, 0xFF, 0x01, 0x00, 'a', 0x0A, 0xC0, 0x0D, 0x1A};
     std::mt19937 rng(3);
     for (int round = 0; round < 400; ++round) {
         bytes in(size_t(rng() % 200));

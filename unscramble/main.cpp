@@ -9,7 +9,9 @@ uint8_t out[platform::std_streams::block];
 }  // namespace
 
 int main() {
-    platform::std_streams io;
+    // Scrambled bytes in, plain text out, in the platform's text mode if it
+    // has one.
+    platform::std_streams io(platform::content::bytes, platform::content::text);
     unscramble::run(io, in, sizeof in, out);
     return io.finish("unscramble");
 }

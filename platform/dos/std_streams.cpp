@@ -23,6 +23,7 @@ size_t std_streams::read(uint8_t* buf, size_t cap) {
             ended_ = true;
             break;
         }
+        if (!text_in_) return got;
         const size_t n = text_mode::from_file(buf, got, ended_);
         if (n > 0) return n;  // a block of nothing but carriage returns: read on
     }
@@ -38,6 +39,13 @@ bool std_streams::put(const uint8_t* buf, size_t n) {
 
 bool std_streams::write(const uint8_t* buf, size_t n) {
     if (write_failed_) return false;
+    if (!text_out_) {
+        for (size_t k; n > 0; buf += k, n -= k) {
+            k = n < block ? n : block;
+            if (!put(buf, k)) return false;
+        }
+        return true;
+    }
     while (n > 0) {
         size_t produced = 0;
         const size_t took = text_mode::to_file(buf, n, text_out, sizeof text_out, produced);

@@ -39,7 +39,7 @@ bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
 }  // namespace
 
-std_streams::std_streams() {
+std_streams::std_streams(content, content) {
     widen_pipe(STDIN_FILENO);
     widen_pipe(STDOUT_FILENO);
 }

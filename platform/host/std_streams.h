@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// What a standard stream carries, as each program declares it.  POSIX has no
+// text mode: text and bytes alike pass unchanged.
+enum class content : uint8_t { text, bytes };
+
 class std_streams {
 public:
     // Size of one read; a program's output buffer holds twice this.
@@ -15,7 +19,7 @@ public:
 
     // Where a standard stream is a pipe, widens it so that a block's output
     // fits without a wait for the reader at each block.
-    std_streams();
+    std_streams(content in, content out);
 
     // Reads what standard input has, up to cap bytes, waiting for at least
     // one.  0 means the input is no longer good: end of input, or a read

@@ -1,8 +1,12 @@
 #!/bin/sh
-# Runs SCRAMBLE.COM and UNSCRAMB.COM under DOSBox on files made here and
-# compares what they wrote with the host programs' output passed through
-# the DOS text-mode rules (a model of them in perl: on input every CR is
-# dropped and the first 0x1A ends the file; on output LF becomes CR LF).
+# Runs SCRAMBLE.COM and UNSCRAMB.COM under DOSBox on files made here, as a
+# table of runs {program, input, output, expected output, expected status},
+# and checks the files they wrote against what the host programs make.
+#
+# The plain side of the DOS programs is in DOS text mode (a model of it in
+# perl: on input every CR is dropped and the first 0x1A ends the file; on
+# output LF becomes CR LF).  The scrambled side is binary, so a scrambled
+# file is the same bytes on DOS and on the host, either way round.
 # usage: dosbox_test.sh DOS_DIR HOST_BIN_DIR SAMPLE_TEXT
 set -eu
 dos_dir=$(cd "$1" && pwd) bin=$(cd "$2" && pwd)
@@ -13,44 +17,74 @@ trap 'rm -rf "$work"' EXIT
 
 from_file() { perl -0777 -pe 's/\r//g; s/\x1a.*//s'; }
 to_file() { perl -0777 -pe 's/\n/\r\n/g'; }
+# What a text-mode copy does to a file: a forced LF -> CR LF conversion, or
+# ^Z padding up to a 128-byte record.
+crlf() { perl -0777 -pe 's/\n/\r\n/g'; }
+pad() { perl -0777 -pe '$_ .= "\x1a" x (128 - length($_) % 128)'; }
 
 cp "$dos_dir/SCRAMBLE.COM" "$dos_dir/UNSCRAMB.COM" "$work/"
 cd "$work"
 
-# Plain texts, CR LF line ends.
+# Plain texts.  All but CRS have CR LF line ends and no lone CR, LF or 0x1A,
+# so that they come back byte for byte.
 perl -pe 's/\n/\r\n/' "$sample" > LETTER.TXT
 [ -s LETTER.TXT ] || { echo "no sample text at $sample" >&2; exit 1; }
 perl -e 'print "Mixed bag\r\n\tTabbed\tline\r\nform\x0cfeed \x19 and NUL \x00 here\r\n";
-         print join("", map { chr } 0xC0 .. 0xFF), "\r\n"; print "end\r\n"' > MIXED.TXT
+         print join("", map { chr } 0x80 .. 0xFF), "\r\n"; print "end\r\n"' > MIXED.TXT
 # Several blocks' worth, with tabs: scrambled tabs are line feeds.
 perl -e 'print "Ledger\r\n"; for (1 .. 4000) { print "entry $_\tpaid\t\xC2\xA312.00\r\n" }' > BIG.TXT
 printf '' > EMPTY.TXT
 printf 'ab' > SHORT2.TXT
 printf 'seven!!' > SHORT7.TXT
 printf 'Hi\r\n' > SHORTNL.TXT
-# Arbitrary bytes for UNSCRAMB, an 0x1A well inside.
+# Texts whose first eight characters scramble to 0x0A, 0x0D or 0x1A: Latin-1
+# "Garcon" (0xE7 at 3 gives 0x1A), UTF-8 "£5 owed" (0xC2 at 0 gives 0x0D), a
+# CP437 box, and prologues made of nothing but each of the three.
+printf 'Gar\347on, the bill!\r\n\tMerci.\r\n' > GARCON.TXT
+printf '\302\2435 owed to\tme\r\n' > POUND.TXT
+printf '\311\315\315\315\315\315\273\r\n\272 Menu \272\r\n\310\315\315\315\315\315\274\r\n' > BOXES.TXT
+printf '\277\353\235\327\200\343\261\216\ttail\r\n' > PRO0A.TXT
+printf '\302\356\240\332\203\346\264\221\ttail\r\n' > PRO0D.TXT
+printf '\317\373\255\347\220\363\301\236\ttail\r\n' > PRO1A.TXT
+# A whole read of nothing but carriage returns, then text.
+perl -e 'print "\r" x 16384, "hello\r\n"' > CRS.TXT
+# Arbitrary bytes for UNSCRAMB, 0x1A and 0x0D among them, read to the end.
 perl -e 'srand(7); print map { chr(int(rand(256))) } 1 .. 6000;
-         print "\x1a"; print "after the end"' > RANDOM.BIN
+         print "\x1a\r\nafter the ^Z"' > RANDOM.BIN
 
 # A control for the status capture: mov ax,4C01h; int 21h.
 printf '\270\001\114\315\041' > EXIT1.COM
 
-plains="LETTER MIXED BIG EMPTY SHORT2 SHORT7 SHORTNL"
+plains="LETTER MIXED BIG EMPTY SHORT2 SHORT7 SHORTNL GARCON POUND BOXES PRO0A PRO0D PRO1A CRS"
+
+: > rows
+row() { echo "$1 $2 $3 $4 $5" >> rows; }  # row PROGRAM INPUT OUTPUT WANT STATUS
+
+row EXIT1 EMPTY.TXT EXIT1.OUT - 1
+for f in $plains; do
+    from_file < "$f.TXT" > "$f.LF"                  # the text as a Unix file
+    to_file < "$f.LF" > "$f.TM"                     # and as DOS gives it back
+    "$bin/scramble" < "$f.LF" > "$f.HS"             # what the host scrambles
+    row SCRAMBLE "$f.TXT" "$f.S" "$f.HS" 0          # the same bytes on DOS
+    row UNSCRAMB "$f.S" "$f.R" "$f.TM" 0            # DOS round trip
+    row UNSCRAMB "$f.HS" "$f.U" "$f.TM" 0           # a host-made file on DOS
+    # Text-mode copies of a host-made file whose prologue holds no 0x0A.
+    if [ "$(wc -c < "$f.HS")" -ge 8 ] && ! head -c 8 "$f.HS" | grep -q "$(printf '\n')"; then
+        crlf < "$f.HS" > "$f.CNV"
+        pad < "$f.HS" > "$f.PAD"
+        row UNSCRAMB "$f.CNV" "$f.C" "$f.TM" 0
+        row UNSCRAMB "$f.PAD" "$f.P" "$f.TM" 0
+    fi
+done
+"$bin/unscramble" < RANDOM.BIN | to_file > RANDOM.WNT
+row UNSCRAMB RANDOM.BIN RANDOM.U RANDOM.WNT 0
+
 {
-    printf 'EXIT1\r\n'
-    printf 'IF ERRORLEVEL 1 ECHO status 1>>EXIT1.ST\r\n'
-    printf 'IF NOT ERRORLEVEL 1 ECHO status 0>>EXIT1.ST\r\n'
-    for f in $plains; do
-        printf 'SCRAMBLE < %s.TXT > %s.SCR\r\n' "$f" "$f"
-        printf 'IF ERRORLEVEL 1 ECHO status 1>>%s.ST1\r\n' "$f"
-        printf 'IF NOT ERRORLEVEL 1 ECHO status 0>>%s.ST1\r\n' "$f"
-        printf 'UNSCRAMB < %s.SCR > %s.OUT\r\n' "$f" "$f"
-        printf 'IF ERRORLEVEL 1 ECHO status 1>>%s.ST2\r\n' "$f"
-        printf 'IF NOT ERRORLEVEL 1 ECHO status 0>>%s.ST2\r\n' "$f"
-    done
-    printf 'UNSCRAMB < RANDOM.BIN > RANDOM.OUT\r\n'
-    printf 'IF ERRORLEVEL 1 ECHO status 1>>RANDOM.ST2\r\n'
-    printf 'IF NOT ERRORLEVEL 1 ECHO status 0>>RANDOM.ST2\r\n'
+    while read -r prog in out want status; do
+        printf '%s < %s > %s\r\n' "$prog" "$in" "$out"
+        printf 'IF ERRORLEVEL 1 ECHO %s 1>>STATUS.LOG\r\n' "$out"
+        printf 'IF NOT ERRORLEVEL 1 ECHO %s 0>>STATUS.LOG\r\n' "$out"
+    done < rows
     printf 'ECHO done>DONE.TXT\r\n'
     printf 'EXIT\r\n'
 } > RUN.BAT
@@ -73,22 +107,27 @@ check() {  # check WHAT EXPECTED_FILE ACTUAL_FILE
         fail=1
     fi
 }
-printf 'status 0\r\n' > status0
-printf 'status 1\r\n' > status1
-check "control: a program that ends with status 1 is seen as 1" status1 EXIT1.ST
+while read -r prog in out want status; do
+    if [ "$want" != - ]; then
+        check "$prog < $in: output" "$want" "$out"
+    fi
+    if grep -qx "$out $status$(printf '\r')" STATUS.LOG; then
+        echo "ok   $prog < $in: ERRORLEVEL $status"
+    else
+        echo "FAIL $prog < $in: ERRORLEVEL $status expected"
+        fail=1
+    fi
+done < rows
+# The other way round: DOS-made files on the host.
 for f in $plains; do
-    from_file < "$f.TXT" | "$bin/scramble" | to_file > "$f.want"
-    check "$f: SCRAMBLE equals the host under text mode" "$f.want" "$f.SCR"
-    from_file < "$f.TXT" | to_file > "$f.back"
-    check "$f: comes back through UNSCRAMB" "$f.back" "$f.OUT"
-    check "$f: SCRAMBLE status 0" status0 "$f.ST1"
-    check "$f: UNSCRAMB status 0" status0 "$f.ST2"
+    "$bin/unscramble" < "$f.S" > "$f.HU"
+    check "$f: DOS-made file unscrambles on the host" "$f.LF" "$f.HU"
+    [ "$f" = CRS ] || check "$f: fixture comes back byte for byte" "$f.TXT" "$f.TM"
+    if [ -f "$f.CNV" ]; then
+        "$bin/unscramble" < "$f.CNV" > "$f.HC"
+        check "$f: CR LF copy unscrambles on the host" "$f.LF" "$f.HC"
+        "$bin/unscramble" < "$f.PAD" > "$f.HP"
+        check "$f: ^Z-padded copy unscrambles on the host" "$f.LF" "$f.HP"
+    fi
 done
-# Texts with CR LF line ends and no lone CR, LF or 0x1A come back byte for byte.
-for f in $plains; do
-    check "$f: byte for byte" "$f.TXT" "$f.OUT"
-done
-from_file < RANDOM.BIN | "$bin/unscramble" | to_file > RANDOM.want
-check "RANDOM: UNSCRAMB equals the host under text mode" RANDOM.want RANDOM.OUT
-check "RANDOM: UNSCRAMB status 0" status0 RANDOM.ST2
 exit $fail
