@@ -2,11 +2,11 @@
 // both sides, and the pieces give what one buffer gives.  So does a
 // text-mode copy of the scrambled stream: a CR before each LF of the body,
 // or ^Z padding at the end.
-#include "pieces.h"
+#include "split.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::split_input in = fuzz::split(data, size);
-    const fuzz::bytes s = fuzz::whole(scheme::path::bytewise, in.stream, true);
+    const fuzz::bytes s = support::encode(scheme::path::bytewise, in.stream);
     fuzz::bytes crlf, padded = s;
     for (size_t i = 0; i < s.size(); ++i) {
         if (i >= scheme::prologue_length && s[i] == 0x0A) crlf.push_back(0x0D);
@@ -14,13 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     padded.insert(padded.end(), 1 + in.sizes[0] % 128, 0x1A);
     const bool body = in.stream.size() >= scheme::prologue_length;
-    for (scheme::path p : fuzz::all_paths) {
+    for (scheme::path p : support::all_paths) {
         if (!scheme::have_path(p)) continue;
-        const fuzz::bytes sp = fuzz::encode_pieces(p, in.stream, in.sizes);
+        const fuzz::bytes sp = support::encode_pieces(p, in.stream, in.sizes);
         if (sp != s) __builtin_trap();
-        if (fuzz::decode_pieces(p, sp, in.sizes) != in.stream) __builtin_trap();
-        if (fuzz::decode_pieces(p, crlf, in.sizes) != in.stream) __builtin_trap();
-        if (body && fuzz::decode_pieces(p, padded, in.sizes) != in.stream) __builtin_trap();
+        if (support::decode_pieces(p, sp, in.sizes) != in.stream) __builtin_trap();
+        if (support::decode_pieces(p, crlf, in.sizes) != in.stream) __builtin_trap();
+        if (body && support::decode_pieces(p, padded, in.sizes) != in.stream) __builtin_trap();
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-// The DOS text-mode translation against a plain model of its rules: on
+// The DOS text-mode translation against the model of its rules: on
 // input CRs dropped and the input ended at the first 0x1A; on output a CR
 // before each LF, in pieces as far as the room goes.
 #include <algorithm>
@@ -7,23 +7,16 @@
 #include <vector>
 
 #include "platform/dos/text_mode.h"
+#include "tests/support.h"
 
-using bytes = std::vector<uint8_t>;
+using support::bytes;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const size_t room = 2 + data[0] % 64;
     const bytes in(data + 1, data + size);
 
-    bytes model_in, model_out;
-    for (uint8_t c : in) {
-        if (c == 0x1A) break;
-        if (c != 0x0D) model_in.push_back(c);
-    }
-    for (uint8_t c : in) {
-        if (c == 0x0A) model_out.push_back(0x0D);
-        model_out.push_back(c);
-    }
+    const bytes model_in = support::from_file(in), model_out = support::to_file(in);
 
     bytes buf = in;
     bool ended = false;

@@ -13,32 +13,17 @@
 #include "platform/dos/text_mode.h"
 #include "scheme/scheme.h"
 #include "scramble/scramble.h"
+#include "tests/support.h"
 #include "unscramble/unscramble.h"
 
 namespace {
 
 using bytes = std::string;
 
-// The rules as stated, one byte at a time.
-bytes model_from_file(const bytes& in) {
-    bytes out;
-    for (char c : in) {
-        if (c == '\x1A') break;
-        if (c != '\r') out += c;
-    }
-    return out;
-}
+using support::from_file;
+using support::to_file;
 
-bytes model_to_file(const bytes& in) {
-    bytes out;
-    for (char c : in) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-bytes from_file(bytes buf, bool& ended) {
+bytes translate_from_file(bytes buf, bool& ended) {
     ended = false;
     auto* p = reinterpret_cast<uint8_t*>(buf.data());
     buf.resize(platform::text_mode::from_file(p, buf.size(), ended));
@@ -64,7 +49,7 @@ TEST(TextMode, FromFileCases) {
     };
     for (const auto& c : cases) {
         bool ended;
-        EXPECT_EQ(from_file(c.in, ended), c.out) << c.in;
+        EXPECT_EQ(translate_from_file(c.in, ended), c.out) << c.in;
         EXPECT_EQ(ended, c.ended) << c.in;
     }
 }
@@ -83,7 +68,7 @@ TEST(TextMode, ToFileNeverSplitsAPairAndStopsAtTheRoom) {
             ASSERT_GT(took, 0u) << room;
             ASSERT_LE(produced, room);
             const bytes piece(buf.begin(), buf.begin() + long(produced));
-            EXPECT_EQ(piece, model_to_file(in.substr(i, took))) << room;
+            EXPECT_EQ(piece, to_file(in.substr(i, took))) << room;
             out += piece;
             i += took;
         }
@@ -98,7 +83,7 @@ TEST(TextMode, ArbitraryBytesMatchTheModel) {
         bytes in(rng() % 300, ' ');
         for (auto& c : in) c = alphabet[rng() % (sizeof alphabet - 1)];
         bool ended;
-        EXPECT_EQ(from_file(in, ended), model_from_file(in));
+        EXPECT_EQ(translate_from_file(in, ended), from_file(in));
         EXPECT_EQ(ended, in.find('\x1A') != bytes::npos);
         std::vector<uint8_t> out(2 * in.size() + 2);
         size_t produced = 0;
@@ -106,21 +91,26 @@ TEST(TextMode, ArbitraryBytesMatchTheModel) {
             platform::text_mode::to_file(reinterpret_cast<const uint8_t*>(in.data()), in.size(),
                                          out.data(), out.size(), produced);
         EXPECT_EQ(took, in.size());
-        EXPECT_EQ(bytes(out.begin(), out.begin() + long(produced)), model_to_file(in));
+        EXPECT_EQ(bytes(out.begin(), out.begin() + long(produced)), to_file(in));
     }
 }
 
 // A stand-in for DOS: standard input as a list of what each read returns,
-// standard output and error as strings, and faults on request.
+// standard output and error as strings, faults on request, and a count of
+// what the programs asked of it.
 struct fake_dos {
     std::vector<bytes> reads;
     size_t next_read = 0;
     int fail_read_at = -1;        // this read reports carry
     size_t disk_room = SIZE_MAX;  // writes to handle 1 stop short past this
     int fail_write_at = -1;       // this write to handle 1 reports carry
+    int read_calls = 0;
     int writes = 0;
+    bool write_failed = false;
+    int reads_after_write_failure = 0;
+    size_t delivered = 0;  // bytes of input handed out so far
     bytes out, err;
-    std::vector<size_t> out_at_read;  // bytes written before each read
+    std::vector<std::pair<size_t, size_t>> at_read;  // {input so far, output so far}
 };
 
 fake_dos* dos = nullptr;
@@ -131,33 +121,40 @@ namespace platform::dos {
 
 bool read_handle(uint16_t handle, uint8_t* buf, uint16_t n, uint16_t& got) {
     EXPECT_EQ(handle, stdin_handle);
-    ::dos->out_at_read.push_back(::dos->out.size());
-    const int index = int(::dos->next_read);
-    if (index == ::dos->fail_read_at) return false;
-    if (::dos->next_read >= ::dos->reads.size()) {
+    fake_dos& d = *::dos;
+    d.at_read.emplace_back(d.delivered, d.out.size());
+    if (d.write_failed) ++d.reads_after_write_failure;
+    if (d.read_calls++ == d.fail_read_at) return false;
+    if (d.next_read >= d.reads.size()) {
         got = 0;
         return true;
     }
-    bytes& r = ::dos->reads[::dos->next_read];
+    bytes& r = d.reads[d.next_read];
     const size_t take = std::min<size_t>(n, r.size());
     std::copy(r.begin(), r.begin() + long(take), buf);
     r.erase(0, take);
-    if (r.empty()) ++::dos->next_read;
+    if (r.empty()) ++d.next_read;
     got = uint16_t(take);
+    d.delivered += take;
     return true;
 }
 
 bool write_handle(uint16_t handle, const uint8_t* buf, uint16_t n, uint16_t& put) {
+    fake_dos& d = *::dos;
     if (handle == stderr_handle) {
-        ::dos->err.append(reinterpret_cast<const char*>(buf), n);
+        d.err.append(reinterpret_cast<const char*>(buf), n);
         put = n;
         return true;
     }
     EXPECT_EQ(handle, stdout_handle);
-    if (::dos->writes++ == ::dos->fail_write_at) return false;
-    const size_t room = ::dos->disk_room - std::min(::dos->disk_room, ::dos->out.size());
+    if (d.writes++ == d.fail_write_at) {
+        d.write_failed = true;
+        return false;
+    }
+    const size_t room = d.disk_room - std::min(d.disk_room, d.out.size());
     put = uint16_t(std::min<size_t>(n, room));
-    ::dos->out.append(reinterpret_cast<const char*>(buf), put);
+    if (put < n) d.write_failed = true;
+    d.out.append(reinterpret_cast<const char*>(buf), put);
     return true;
 }
 
@@ -168,35 +165,30 @@ namespace {
 uint8_t in_buf[platform::std_streams::block];
 uint8_t out_buf[2 * platform::std_streams::block];
 
-int run_scramble(fake_dos& d) {
-    dos = &d;
-    platform::std_streams io(platform::content::text, platform::content::bytes);
-    scramble::run(io, in_buf, sizeof in_buf, out_buf);
-    return io.finish("scramble");
-}
+// Each program as its main() sets it up: the plain side in text mode, the
+// scrambled side binary.
+struct program {
+    const char* name;
+    int (*run)();
+    bytes (*model)(const bytes& input);  // what it writes for a whole input
+};
 
-int run_unscramble(fake_dos& d) {
-    dos = &d;
-    platform::std_streams io(platform::content::bytes, platform::content::text);
-    unscramble::run(io, in_buf, sizeof in_buf, out_buf);
-    return io.finish("unscramble");
-}
-
-bytes host_scramble(const bytes& plain) {
-    scheme::encoder st;
-    std::vector<uint8_t> out(2 * plain.size());
-    out.resize(scheme::encode(st, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
-                              out.data()));
-    return bytes(out.begin(), out.end());
-}
-
-bytes host_unscramble(const bytes& s) {
-    scheme::decoder st;
-    std::vector<uint8_t> out(s.size());
-    out.resize(
-        scheme::decode(st, reinterpret_cast<const uint8_t*>(s.data()), s.size(), out.data()));
-    return bytes(out.begin(), out.end());
-}
+const program programs[] = {
+    {"scramble",
+     [] {
+         platform::std_streams io(platform::content::text, platform::content::bytes);
+         scramble::run(io, in_buf, sizeof in_buf, out_buf);
+         return io.finish("scramble");
+     },
+     [](const bytes& in) { return support::encode(from_file(in)); }},
+    {"unscramble",
+     [] {
+         platform::std_streams io(platform::content::bytes, platform::content::text);
+         unscramble::run(io, in_buf, sizeof in_buf, out_buf);
+         return io.finish("unscramble");
+     },
+     [](const bytes& in) { return to_file(support::decode(in)); }},
+};
 
 bytes crlf_text(size_t n) {
     bytes s;
@@ -209,100 +201,128 @@ bytes crlf_text(size_t n) {
     return s;
 }
 
-// The plain side is in text mode, the scrambled side binary: a DOS-made
-// scrambled file is what the host makes of the text with LF line ends.
-TEST(DosStreams, ScrambleAndUnscrambleThroughTextMode) {
-    const bytes file = crlf_text(100000);
-    fake_dos d;
-    d.reads = {file.substr(0, 3), file.substr(3, 20000), file.substr(20003)};
-    EXPECT_EQ(run_scramble(d), 0);
-    EXPECT_EQ(d.err, "");
-    const bytes want = host_scramble(model_from_file(file));
-    ASSERT_EQ(d.out, want);
-
-    fake_dos u;
-    u.reads = {d.out};
-    EXPECT_EQ(run_unscramble(u), 0);
-    EXPECT_EQ(u.out, file);  // CR LF lines, tabs, form feeds, 0x19 and all
+bytes random_bytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    bytes raw(n, ' ');
+    for (auto& c : raw) c = char(rng() % 255 == 0 ? 0x1A : rng() % 64 == 0 ? 0x0D : rng());
+    return raw;
 }
 
-TEST(DosStreams, InputEndsAtTheFirstEofByte) {
-    fake_dos d;
-    d.reads = {"abcdefgh ij\r\nk", "l\x1Amn", "never read"};
-    EXPECT_EQ(run_scramble(d), 0);
-    EXPECT_EQ(d.out, host_scramble("abcdefgh ij\nkl"));
-    EXPECT_EQ(d.next_read, 2u);
+std::vector<bytes> in_reads(const bytes& s, size_t size) {
+    std::vector<bytes> v;
+    for (size_t i = 0; i < s.size(); i += size) v.push_back(s.substr(i, size));
+    return v;
 }
 
-TEST(DosStreams, OutputIsWrittenBeforeEachRead) {
-    fake_dos d;
-    d.reads = {"first line\r\n", "second\r\n", "third\r\n"};
-    EXPECT_EQ(run_scramble(d), 0);
-    ASSERT_GE(d.out_at_read.size(), 3u);
-    EXPECT_EQ(d.out_at_read[0], 0u);
-    EXPECT_EQ(d.out_at_read[1], host_scramble("first line\n").size());
-    EXPECT_EQ(d.out_at_read[2], host_scramble("first line\nsecond\n").size());
-}
+struct stream_case {
+    const char* name;
+    std::vector<bytes> reads;
+    int fail_read_at = -1;
+    size_t disk_room = SIZE_MAX;
+    int fail_write_at = -1;
+    int status = 0;
+    const char* err = "";     // after "prog"
+    int scramble_reads = -1;  // how many reads scramble makes, where that matters
+};
 
-TEST(DosStreams, FailuresAreReported) {
-    const bytes file = crlf_text(50000);
-    struct {
-        const char* name;
-        int fail_read_at;
-        size_t disk_room;
-        int fail_write_at;
-        const char* err;
-    } cases[] = {
-        {"disk full", -1, 30000, -1, "scramble: write error\r\n"},
-        {"disk full at once", -1, 0, -1, "scramble: write error\r\n"},
-        {"write fails", -1, SIZE_MAX, 2, "scramble: write error\r\n"},
-        {"read fails", 2, SIZE_MAX, -1, "scramble: read error\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fake_dos d;
-        d.reads = {file.substr(0, 16384), file.substr(16384, 16384), file.substr(32768)};
-        d.fail_read_at = c.fail_read_at;
-        d.disk_room = c.disk_room;
-        d.fail_write_at = c.fail_write_at;
-        EXPECT_EQ(run_scramble(d), 1);
-        EXPECT_EQ(d.err, c.err);
-        const bytes all = host_scramble(model_from_file(file));
-        if (c.fail_read_at >= 0) {
-            // What was read before the failure is all written out.
-            EXPECT_EQ(d.out, host_scramble(model_from_file(file.substr(0, 32768))));
-        } else {
-            EXPECT_EQ(d.out, all.substr(0, d.out.size()));
-            EXPECT_LT(d.out.size(), all.size());
-            EXPECT_LE(d.writes, c.fail_write_at >= 0 ? c.fail_write_at + 1 : 100);
+const bytes big = crlf_text(100000);
+const bytes faulty = crlf_text(50000);
+
+const stream_case stream_cases[] = {
+    {.name = "CR LF text in uneven reads",
+     .reads = {big.substr(0, 3), big.substr(3, 16000), big.substr(16003)}},
+    {.name = "a line per read", .reads = {"first line\r\n", "second\r\n", "third\r\n"}},
+    {.name = "input ends at the first 0x1A",
+     .reads = {"abcdefgh ij\r\nk", "l\x1Amn", "never read"},
+     .scramble_reads = 2},
+    {.name = "a whole read of nothing but CRs", .reads = {bytes(16384, '\r'), "hello, world\r\n"}},
+    {.name = "empty", .reads = {}},
+    {.name = "one byte", .reads = {"a"}},
+    {.name = "short line", .reads = {"ab\r\n"}},
+    {.name = "seven bytes", .reads = {"seven!!"}},
+    {.name = "an escape open at the end", .reads = {"0123456789\xC4"}},
+    {.name = "an escape split from its operand", .reads = {"0123456789\xC4", "\x81 tail"}},
+    {.name = "arbitrary bytes", .reads = {random_bytes(40000, 11)}},
+    {.name = "arbitrary bytes in small reads", .reads = in_reads(random_bytes(20000, 12), 777)},
+    {.name = "disk full",
+     .reads = in_reads(faulty, 16384),
+     .disk_room = 30000,
+     .status = 1,
+     .err = ": write error\r\n"},
+    {.name = "disk full at once",
+     .reads = in_reads(faulty, 16384),
+     .disk_room = 0,
+     .status = 1,
+     .err = ": write error\r\n"},
+    {.name = "write fails",
+     .reads = in_reads(faulty, 16384),
+     .fail_write_at = 2,
+     .status = 1,
+     .err = ": write error\r\n"},
+    {.name = "read fails",
+     .reads = in_reads(faulty, 16384),
+     .fail_read_at = 2,
+     .status = 1,
+     .err = ": read error\r\n"},
+};
+
+// Each program over the stand-in: what it writes against its model, the
+// output of each read written before the next, and after a fault, the
+// message, the status, and no more reads.
+TEST(DosStreams, Cases) {
+    for (const auto& prog : programs) {
+        for (const auto& c : stream_cases) {
+            SCOPED_TRACE(std::string(prog.name) + ": " + c.name);
+            fake_dos d;
+            d.reads = c.reads;
+            d.fail_read_at = c.fail_read_at;
+            d.disk_room = c.disk_room;
+            d.fail_write_at = c.fail_write_at;
+            dos = &d;
+            EXPECT_EQ(prog.run(), c.status);
+            EXPECT_EQ(d.err, c.status == 0 ? "" : prog.name + std::string(c.err));
+
+            bytes all;
+            for (const auto& r : c.reads) all += r;
+            const bool write_fault = c.disk_room != SIZE_MAX || c.fail_write_at >= 0;
+            if (write_fault) {
+                const bytes want = prog.model(all);
+                EXPECT_EQ(d.out, want.substr(0, d.out.size()));
+                EXPECT_LT(d.out.size(), want.size());
+                EXPECT_LE(d.writes, c.fail_write_at >= 0 ? c.fail_write_at + 1 : 100);
+                EXPECT_EQ(d.reads_after_write_failure, 0);
+                continue;
+            }
+            // What was read before a read error is all written out.
+            bytes read;
+            for (size_t k = 0; k < c.reads.size() && int(k) != c.fail_read_at; ++k)
+                read += c.reads[k];
+            EXPECT_EQ(d.out, prog.model(read));
+            for (const auto& [input, output] : d.at_read)
+                EXPECT_EQ(output, prog.model(all.substr(0, input)).size()) << "read at " << input;
+            if (c.scramble_reads >= 0 && prog.name == std::string("scramble")) {
+                EXPECT_EQ(d.read_calls, c.scramble_reads);
+            }
         }
     }
 }
 
-// Every byte read reaches the decoder, CR and 0x1A included.
-TEST(DosStreams, UnscrambleReadsArbitraryBytesUnchanged) {
-    std::mt19937 rng(11);
-    for (int round = 0; round < 20; ++round) {
-        bytes raw(rng() % 40000, ' ');
-        for (auto& c : raw) c = char(rng() % 255 == 0 ? 0x1A : rng());
+// A text with CR LF lines comes back byte for byte through both programs,
+// tabs, form feeds, 0x19 and NUL included; the scrambled file between them
+// is what the host makes of the text with LF line ends.
+TEST(DosStreams, RoundTripOfACrLfText) {
+    for (const bytes& text : {big, bytes(""), bytes("a"), bytes("ab\r\n"), bytes("seven!!")}) {
         fake_dos d;
-        d.reads = {raw};
-        EXPECT_EQ(run_unscramble(d), 0);
-        EXPECT_EQ(d.out, model_to_file(host_unscramble(raw)));
-    }
-}
-
-TEST(DosStreams, ShortInputs) {
-    for (const bytes& plain : {bytes(""), bytes("a"), bytes("ab\r\n"), bytes("seven!!")}) {
-        fake_dos d;
-        d.reads = {plain};
-        EXPECT_EQ(run_scramble(d), 0);
-        const bytes want = host_scramble(model_from_file(plain));
-        EXPECT_EQ(d.out, want);
+        d.reads = in_reads(text, 5000);
+        dos = &d;
+        EXPECT_EQ(programs[0].run(), 0);
+        EXPECT_EQ(d.out, support::encode(from_file(text)));
         fake_dos u;
         u.reads = {d.out};
-        EXPECT_EQ(run_unscramble(u), 0);
-        EXPECT_EQ(u.out, model_to_file(model_from_file(plain)));
+        dos = &u;
+        EXPECT_EQ(programs[1].run(), 0);
+        EXPECT_EQ(u.out, to_file(from_file(text)));
+        EXPECT_EQ(u.out, text);
     }
 }
 

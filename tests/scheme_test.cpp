@@ -3,45 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/support.h"
+
 namespace {
 
-using bytes = std::vector<uint8_t>;
 using scheme::scramble_key;
-
-bytes enc(const bytes& in) {
-    scheme::encoder st;
-    bytes out(2 * in.size());
-    out.resize(scheme::encode(st, in.data(), in.size(), out.data()));
-    return out;
-}
-
-bytes dec(const bytes& in) {
-    scheme::decoder st;
-    bytes out(in.size());
-    out.resize(scheme::decode(st, in.data(), in.size(), out.data()));
-    return out;
-}
-
-bytes enc_with(scheme::path p, const bytes& in) {
-    scheme::encoder st;
-    bytes out(2 * in.size());
-    out.resize(scheme::encode_with(p, st, in.data(), in.size(), out.data()));
-    return out;
-}
-
-bytes dec_with(scheme::path p, const bytes& in) {
-    scheme::decoder st;
-    bytes out(in.size());
-    out.resize(scheme::decode_with(p, st, in.data(), in.size(), out.data()));
-    return out;
-}
-
-bytes enc_bytewise(const bytes& in) { return enc_with(scheme::path::bytewise, in); }
-bytes dec_bytewise(const bytes& in) { return dec_with(scheme::path::bytewise, in); }
+using support::bytes;
+using support::decode;
+using support::encode;
+using support::path_name;
 
 // The faster paths that this machine has, each to be checked against the
 // byte-wise reference.
@@ -50,18 +25,6 @@ std::vector<scheme::path> fast_paths() {
     for (auto p : {scheme::path::blocks, scheme::path::shuffles})
         if (scheme::have_path(p)) v.push_back(p);
     return v;
-}
-
-const char* path_name(scheme::path p) {
-    switch (p) {
-        case scheme::path::bytewise:
-            return "bytewise";
-        case scheme::path::blocks:
-            return "blocks";
-        case scheme::path::shuffles:
-            return "shuffles";
-    }
-    return "?";
 }
 
 #if defined(__x86_64__) && !defined(SCHEME_BYTEWISE)
@@ -90,7 +53,29 @@ struct body_case {
     const char* name;
     bytes plain;
     bytes scrambled;
+    bool at_end = false;  // nothing may follow the case
 };
+
+std::vector<scheme::path> every_path() {
+    std::vector<scheme::path> v = {scheme::path::bytewise};
+    for (auto p : fast_paths()) v.push_back(p);
+    return v;
+}
+
+// Each case goes after k filler bytes of the body and before two blocks'
+// worth more, so that it sits at each offset of a 16-byte block and the
+// block paths see it in whole blocks.
+const size_t filler_lengths[] = {0, 1, 7, 8, 14, 15, 16, 17, 31, 40};
+
+std::pair<bytes, bytes> placed(const bytes& from, const bytes& to, bool at_end, size_t k,
+                               uint8_t from_filler, uint8_t to_filler, const bytes& from_head,
+                               const bytes& to_head) {
+    const size_t after = at_end ? 0 : 32;
+    const bytes f =
+        cat(cat(cat(from_head, bytes(k, from_filler)), from), bytes(after, from_filler));
+    const bytes t = cat(cat(cat(to_head, bytes(k, to_filler)), to), bytes(after, to_filler));
+    return {f, t};
+}
 
 // Plain body bytes and their codes.
 const std::vector<body_case> encode_cases = {
@@ -113,9 +98,15 @@ const std::vector<body_case> encode_cases = {
 };
 
 TEST(Encode, BodyCodes) {
-    for (const auto& c : encode_cases) {
-        EXPECT_EQ(enc(cat(plain_head, c.plain)), cat(scrambled_head(), c.scrambled)) << c.name;
-        EXPECT_EQ(dec(cat(scrambled_head(), c.scrambled)), cat(plain_head, c.plain)) << c.name;
+    for (auto p : every_path()) {
+        for (const auto& c : encode_cases) {
+            for (size_t k : filler_lengths) {
+                const auto [plain, scrambled] = placed(c.plain, c.scrambled, c.at_end, k, 'a', 'b',
+                                                       plain_head, scrambled_head());
+                EXPECT_EQ(encode(p, plain), scrambled) << c.name << " " << path_name(p) << " " << k;
+                EXPECT_EQ(decode(p, scrambled), plain) << c.name << " " << path_name(p) << " " << k;
+            }
+        }
     }
 }
 
@@ -145,25 +136,62 @@ const std::vector<body_case> decode_cases = {
     {"escape of 0x01 is no newline", {0xC4, 0x01}, {0x40}},
     {"escape of 0xFF is not dropped", {0xC4, 0xFF}, {0x3E}},
     {"escape of 0x00", {0xC4, 0x00}, {0x3F}},
-    {"escape at end gives nothing", {'b', 0xC4}, {'a'}},
-    {"escape pair then escape at end", {0xC4, 0xC4, 0xC4}, {0x03}},
+    {"escape at end gives nothing", {'b', 0xC4}, {'a'}, true},
+    {"escape pair then escape at end", {0xC4, 0xC4, 0xC4}, {0x03}, true},
 };
 
+// In these cases `plain` is what is fed to the decoder, `scrambled` what it
+// gives.
 TEST(Decode, BodyBytes) {
-    for (const auto& c : decode_cases) {
-        EXPECT_EQ(dec(cat(scrambled_head(), c.plain)), cat(plain_head, c.scrambled)) << c.name;
-        EXPECT_EQ(dec_bytewise(cat(scrambled_head(), c.plain)), cat(plain_head, c.scrambled))
-            << c.name;
+    for (auto p : every_path()) {
+        for (const auto& c : decode_cases) {
+            for (size_t k : filler_lengths) {
+                const auto [in, out] = placed(c.plain, c.scrambled, c.at_end, k, 'b', 'a',
+                                              scrambled_head(), plain_head);
+                EXPECT_EQ(decode(p, in), out) << c.name << " " << path_name(p) << " " << k;
+            }
+        }
     }
 }
 
-TEST(Encode, DigitsAndNewlineGiveElevenBytes) {
-    const bytes plain = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '\n'};
-    bytes want;
-    for (size_t i = 0; i < 8; ++i) want.push_back(uint8_t('0' + i + scramble_key[i]));
-    want.insert(want.end(), {0x39, 0x3A, 0x01});
-    EXPECT_EQ(enc(plain), want);
-    EXPECT_EQ(dec(want), plain);
+bytes hex(const char* s) {
+    bytes v;
+    for (char* end;; s = end) {
+        const unsigned long x = std::strtoul(s, &end, 16);
+        if (end == s) return v;
+        v.push_back(uint8_t(x));
+    }
+}
+
+bytes text(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+// Known answers, written out by hand: they pin the key and the body codes,
+// so that a change to either fails here and not only against itself.
+TEST(KnownAnswers, ScrambleAndUnscramble) {
+    struct {
+        const char* name;
+        bytes plain;
+        bytes scrambled;
+    } cases[] = {
+        {"the key itself", bytes(8, 0), hex("4b 1f 6d 33 8a 27 59 7c")},
+        {"digits and newline, eleven bytes", text("0123456789\n"),
+         hex("7b 50 9f 66 be 5c 8f b3 39 3a 01")},
+        {"the README example", text("Meet me at the harbour at noon.\n"),
+         hex("98 84 d2 a7 aa 94 be 9c 62 75 21 75 69 66 21 69 "
+             "62 73 63 70 76 73 21 62 75 21 6f 70 70 6f 2f 01")},
+        {"escapes",
+         text("Gr\xC3\xB6\xC3\x9F"
+              "e: 5 \xE2\x82\xAC\t\xC0" +
+              std::string(1, '\0') + "\x0C\x19\xFF\n"),
+         hex("92 91 30 e9 4d c6 be b6 21 36 21 c4 a3 83 ad 0a "
+             "c4 81 c4 c1 c4 cd c4 da c4 c0 01")},
+    };
+    for (auto p : every_path()) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(encode(p, c.plain), c.scrambled) << c.name << " " << path_name(p);
+            EXPECT_EQ(decode(p, c.scrambled), c.plain) << c.name << " " << path_name(p);
+        }
+    }
 }
 
 TEST(Prologue, EveryValueIsOffsetByTheKey) {
@@ -172,27 +200,27 @@ TEST(Prologue, EveryValueIsOffsetByTheKey) {
         for (size_t pos = 0; pos < 8; ++pos) {
             bytes plain(8, 'x');
             plain[pos] = uint8_t(v);
-            const bytes s = enc(plain);
+            const bytes s = encode(plain);
             ASSERT_EQ(s.size(), 8u);
             EXPECT_EQ(s[pos], uint8_t(v + scramble_key[pos])) << v << " at " << pos;
-            EXPECT_EQ(dec(s), plain);
+            EXPECT_EQ(decode(s), plain);
         }
     }
 }
 
 TEST(Prologue, ShortInputsGiveOneBytePerByte) {
-    EXPECT_TRUE(enc({}).empty());
-    EXPECT_TRUE(dec({}).empty());
+    EXPECT_TRUE(encode(bytes{}).empty());
+    EXPECT_TRUE(decode(bytes{}).empty());
     for (size_t n = 1; n <= 8; ++n) {
         const bytes plain(plain_head.begin(), plain_head.begin() + long(n));
-        const bytes s = enc(plain);
+        const bytes s = encode(plain);
         const bytes head = scrambled_head();
         EXPECT_EQ(s, bytes(head.begin(), head.begin() + long(n)));
-        EXPECT_EQ(dec(s), plain);
+        EXPECT_EQ(decode(s), plain);
     }
     // 0xC4 and 0xFF are ordinary in the prologue.
     const bytes odd = {0xC4, 0xFF, 0xC4};
-    EXPECT_EQ(dec(odd).size(), 3u);
+    EXPECT_EQ(decode(odd).size(), 3u);
 }
 
 // A text-mode copy changes 0x0A, 0x0D and 0x1A; none of them is in the
@@ -217,7 +245,7 @@ bytes all_values() {
 }
 
 TEST(Encode, BodyHoldsOnlyTheCodesOfTheFormat) {
-    const bytes s = enc(cat(plain_head, all_values()));
+    const bytes s = encode(cat(plain_head, all_values()));
     for (size_t i = 8; i < s.size(); ++i) {
         const uint8_t b = s[i];
         // Never a byte that DOS text mode drops or stops at.
@@ -236,11 +264,11 @@ TEST(Encode, BodyHoldsOnlyTheCodesOfTheFormat) {
 
 TEST(RoundTrip, EveryByteValueInBodyAndPrologue) {
     const bytes body = cat(plain_head, all_values());
-    EXPECT_EQ(dec(enc(body)), body);
+    EXPECT_EQ(decode(encode(body)), body);
     const bytes front = all_values();  // the first eight values in the prologue
-    EXPECT_EQ(dec(enc(front)), front);
+    EXPECT_EQ(decode(encode(front)), front);
     bytes reversed(front.rbegin(), front.rend());
-    EXPECT_EQ(dec(enc(reversed)), reversed);
+    EXPECT_EQ(decode(encode(reversed)), reversed);
 }
 
 bytes random_bytes(size_t n, uint32_t seed, bool text_like) {
@@ -260,13 +288,13 @@ bytes random_bytes(size_t n, uint32_t seed, bool text_like) {
 TEST(RoundTrip, RandomStreams) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         const bytes plain = random_bytes(seed * 97, seed, seed % 2 == 0);
-        const bytes s = enc_bytewise(plain);
-        EXPECT_EQ(dec_bytewise(s), plain) << seed;
-        EXPECT_EQ(enc(plain), s) << seed;
-        EXPECT_EQ(dec(s), plain) << seed;
+        const bytes s = encode(scheme::path::bytewise, plain);
+        EXPECT_EQ(decode(scheme::path::bytewise, s), plain) << seed;
+        EXPECT_EQ(encode(plain), s) << seed;
+        EXPECT_EQ(decode(s), plain) << seed;
         for (auto p : fast_paths()) {
-            EXPECT_EQ(enc_with(p, plain), s) << path_name(p) << " " << seed;
-            EXPECT_EQ(dec_with(p, s), plain) << path_name(p) << " " << seed;
+            EXPECT_EQ(encode(p, plain), s) << path_name(p) << " " << seed;
+            EXPECT_EQ(decode(p, s), plain) << path_name(p) << " " << seed;
         }
     }
 }
@@ -279,7 +307,7 @@ TEST(RoundTrip, TextModeCopiesOfAScrambledTextDecodeTheSame) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         const bytes plain =
             cat(cat(plain_head, random_bytes(seed * 53, seed, seed % 3 != 0)), {'\t', '.'});
-        const bytes s = enc(plain);
+        const bytes s = encode(plain);
         bytes crlf(s.begin(), s.begin() + 8);
         for (size_t i = 8; i < s.size(); ++i) {
             if (s[i] == 0x0A) crlf.push_back(0x0D);
@@ -287,8 +315,8 @@ TEST(RoundTrip, TextModeCopiesOfAScrambledTextDecodeTheSame) {
         }
         const bytes padded = cat(s, bytes(128 - s.size() % 128, 0x1A));
         for (auto p : paths) {
-            EXPECT_EQ(dec_with(p, crlf), plain) << path_name(p) << " " << seed;
-            EXPECT_EQ(dec_with(p, padded), plain) << path_name(p) << " " << seed;
+            EXPECT_EQ(decode(p, crlf), plain) << path_name(p) << " " << seed;
+            EXPECT_EQ(decode(p, padded), plain) << path_name(p) << " " << seed;
         }
     }
 }
@@ -301,53 +329,32 @@ TEST(Decode, DenseSpecialBytesGiveTheSameOnEveryPath) {
     for (int round = 0; round < 400; ++round) {
         bytes in(size_t(rng() % 200));
         for (auto& b : in) b = alphabet[rng() % sizeof alphabet];
-        const bytes want = dec_bytewise(in);
-        for (auto p : fast_paths()) ASSERT_EQ(dec_with(p, in), want) << path_name(p);
+        const bytes want = decode(scheme::path::bytewise, in);
+        for (auto p : fast_paths()) ASSERT_EQ(decode(p, in), want) << path_name(p);
     }
-}
-
-// Feeds a stream in pieces: first a piece of `first` bytes, then pieces of
-// `step` bytes.  Each piece sits in a buffer of its own exact size.
-template <class State, class Fn>
-bytes pieces(const bytes& in, size_t first, size_t step, size_t room, Fn fn) {
-    State st;
-    bytes out;
-    size_t i = 0;
-    while (i < in.size()) {
-        const size_t n = std::min(i == 0 ? first : step, in.size() - i);
-        const bytes piece(in.begin() + long(i), in.begin() + long(i + n));
-        bytes o(room * n);
-        o.resize(fn(st, piece.data(), n, o.data()));
-        out.insert(out.end(), o.begin(), o.end());
-        i += n;
-    }
-    return out;
 }
 
 TEST(Streaming, OutputIsTheSameHoweverTheInputIsSplit) {
     const bytes plain = cat(cat(plain_head, all_values()), random_bytes(300, 7, true));
-    const bytes s = enc(plain);
+    const bytes s = encode(plain);
     // Every split point, inside the prologue and between escapes and their
     // operands, then every piece size.
     for (size_t first = 1; first <= plain.size(); ++first) {
-        ASSERT_EQ((pieces<scheme::encoder>(plain, first, plain.size(), 2, scheme::encode)), s)
+        ASSERT_EQ(
+            (support::in_pieces<scheme::encoder>(plain, {first, plain.size()}, 2, scheme::encode)),
+            s)
             << first;
     }
     for (size_t first = 1; first <= s.size(); ++first) {
-        ASSERT_EQ((pieces<scheme::decoder>(s, first, s.size(), 1, scheme::decode)), plain) << first;
+        ASSERT_EQ((support::in_pieces<scheme::decoder>(s, {first, s.size()}, 1, scheme::decode)),
+                  plain)
+            << first;
     }
     for (size_t step = 1; step <= 70; ++step) {
         for (size_t first : {size_t(1), size_t(5), step}) {
-            for (auto p : {scheme::path::bytewise, scheme::path::blocks, scheme::path::shuffles}) {
-                if (!scheme::have_path(p)) continue;
-                const auto e = [p](scheme::encoder& st, const uint8_t* in, size_t n, uint8_t* out) {
-                    return scheme::encode_with(p, st, in, n, out);
-                };
-                const auto d = [p](scheme::decoder& st, const uint8_t* in, size_t n, uint8_t* out) {
-                    return scheme::decode_with(p, st, in, n, out);
-                };
-                ASSERT_EQ((pieces<scheme::encoder>(plain, first, step, 2, e)), s) << path_name(p);
-                ASSERT_EQ((pieces<scheme::decoder>(s, first, step, 1, d)), plain) << path_name(p);
+            for (auto p : every_path()) {
+                ASSERT_EQ(support::encode_pieces(p, plain, {first, step}), s) << path_name(p);
+                ASSERT_EQ(support::decode_pieces(p, s, {first, step}), plain) << path_name(p);
             }
         }
     }
@@ -365,8 +372,10 @@ TEST(Streaming, EscapeSplitFromItsOperandAtEveryBlockOffset) {
         want.push_back(0xC0);
         want.insert(want.end(), 20, 'b');
         const size_t split = 8 + k + 1;
-        EXPECT_EQ((pieces<scheme::decoder>(s, split, s.size(), 1, scheme::decode)), want) << k;
-        EXPECT_EQ(dec(s), want) << k;
+        EXPECT_EQ((support::in_pieces<scheme::decoder>(s, {split, s.size()}, 1, scheme::decode)),
+                  want)
+            << k;
+        EXPECT_EQ(decode(s), want) << k;
     }
 }
 
@@ -381,19 +390,20 @@ TEST(FastPath, EqualsBytewiseForEveryValueAtEveryOffset) {
                 bytes plain = plain_head;
                 plain.insert(plain.end(), 64, 'q');
                 plain[8 + off] = uint8_t(v);
-                const bytes s = enc_with(p, plain);
-                ASSERT_EQ(s, enc_bytewise(plain)) << v << " at " << off;
-                ASSERT_EQ(dec_with(p, s), plain) << v << " at " << off;
+                const bytes s = encode(p, plain);
+                ASSERT_EQ(s, encode(scheme::path::bytewise, plain)) << v << " at " << off;
+                ASSERT_EQ(decode(p, s), plain) << v << " at " << off;
 
                 bytes raw = scrambled_head();
                 raw.insert(raw.end(), 64, 'r');
                 raw[8 + off] = uint8_t(v);
-                ASSERT_EQ(dec_with(p, raw), dec_bytewise(raw)) << v << " at " << off;
+                ASSERT_EQ(decode(p, raw), decode(scheme::path::bytewise, raw))
+                    << v << " at " << off;
                 for (size_t skip = 1; skip < 8; ++skip) {
                     const bytes tail(raw.begin() + long(skip), raw.end());
-                    ASSERT_EQ(dec_with(p, tail), dec_bytewise(tail));
+                    ASSERT_EQ(decode(p, tail), decode(scheme::path::bytewise, tail));
                     const bytes ptail(plain.begin() + long(skip), plain.end());
-                    ASSERT_EQ(enc_with(p, ptail), enc_bytewise(ptail));
+                    ASSERT_EQ(encode(p, ptail), encode(scheme::path::bytewise, ptail));
                 }
             }
         }
