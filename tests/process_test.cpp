@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +32,7 @@ std::string name_of(const char* path) {
     return p.substr(p.rfind('/') + 1);
 }
 
-enum class in_mode { pipe, trickle, directory, fd, closed };
+enum class in_mode { pipe, trickle, file, dev_zero, directory, fd, closed };
 enum class out_mode { pipe, slow_reader, early_close, dev_full, closed };
 
 struct options {
@@ -39,6 +40,7 @@ struct options {
     out_mode out = out_mode::pipe;
     bool ignore_sigpipe = false;
     bool nonblocking = false;            // the child's pipes set O_NONBLOCK
+    bool interrupted = false;            // every other read and write fails with EINTR
     std::vector<size_t> trickle_splits;  // with in_mode::trickle
     int in_fd = -1;                      // with in_mode::fd
     std::vector<std::string> args;
@@ -50,7 +52,11 @@ struct result {
     int signal = 0;
     std::string out;
     std::string err;
+    bool timed_out = false;
 };
+
+// How long a run may take before it is taken to hang and is killed.
+constexpr auto hang_limit = 60s;
 
 void write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -79,6 +85,15 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
     EXPECT_EQ(pipe2(in_pipe, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out_pipe, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(err_pipe, O_CLOEXEC), 0);
+    int in_file = -1;
+    if (opt.in == in_mode::file) {
+        char path[] = "/tmp/scramble-input-XXXXXX";
+        in_file = mkstemp(path);
+        EXPECT_GE(in_file, 0);
+        unlink(path);
+        write_all(in_file, input.data(), input.size());
+        lseek(in_file, 0, SEEK_SET);
+    }
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -88,6 +103,10 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
             dup2(d, 0);
         } else if (opt.in == in_mode::fd) {
             dup2(opt.in_fd, 0);
+        } else if (opt.in == in_mode::file) {
+            dup2(in_file, 0);
+        } else if (opt.in == in_mode::dev_zero) {
+            dup2(open("/dev/zero", O_RDONLY), 0);
         } else if (opt.in == in_mode::closed) {
             close(0);
         } else {
@@ -106,6 +125,7 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
             fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
             fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
         }
+        if (opt.interrupted) setenv("LD_PRELOAD", EINTR_SHIM, 1);
         std::vector<char*> argv = {const_cast<char*>(prog)};
         for (const auto& a : opt.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -115,6 +135,19 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
     close(in_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (in_file >= 0) close(in_file);
+
+    result r;
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + hang_limit;
+        while (!ended && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        if (!ended) {
+            r.timed_out = true;
+            kill(pid, SIGKILL);
+        }
+    });
 
     std::thread writer([&] {
         if (opt.in == in_mode::trickle) {
@@ -130,7 +163,6 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
         }
         close(in_pipe[1]);
     });
-    result r;
     std::thread err_reader([&] { r.err = read_all(err_pipe[0]); });
 
     if (opt.out == out_mode::slow_reader) {
@@ -158,6 +190,8 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
 
     int st = 0;
     waitpid(pid, &st, 0);
+    ended = true;
+    watchdog.join();
     writer.join();
     err_reader.join();
     close(err_pipe[0]);
@@ -202,34 +236,101 @@ std::string sample_text(size_t n) {
     return s;
 }
 
-TEST(Process, RoundTripThroughPipes) {
-    for (const std::string& plain :
-         {std::string(), std::string("abc"), std::string("8 bytes!"), all_values(),
-          all_values() + all_values(), sample_text(1 << 20)}) {
-        const result s = run(SCRAMBLE_BIN, plain);
-        ASSERT_TRUE(s.exited);
+// Every byte escaped: each whole block of input needs twice its size of
+// output.
+std::string escapes_everywhere(size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(char(0xC0 + i % 64));
+    return s;
+}
+
+struct round_trip_case {
+    const char* name;
+    std::string plain;
+    options opt;
+};
+
+// Each row goes through scramble and back through unscramble, the same way
+// both times; each run must give the right bytes, no message and status 0.
+TEST(Process, RoundTrips) {
+    options slow, nonblocking, file, interrupted;
+    slow.out = out_mode::slow_reader;
+    nonblocking.out = out_mode::slow_reader;
+    nonblocking.nonblocking = true;
+    file.in = in_mode::file;
+    interrupted.interrupted = true;
+    const round_trip_case cases[] = {
+        {"empty", "", {}},
+        {"short", "abc", {}},
+        {"eight bytes", "8 bytes!", {}},
+        {"all byte values", all_values(), {}},
+        {"all byte values twice", all_values() + all_values(), {}},
+        {"all byte values from a file", all_values(), file},
+        {"1 MiB of text", sample_text(1 << 20), {}},
+        {"whole blocks of escapes from a file", escapes_everywhere(1 << 20), file},
+        {"slow reader in tiny pieces", sample_text(600 * 1024), slow},
+        // More than a widened pipe holds.
+        {"non-blocking pipes", sample_text(1600 * 1024), nonblocking},
+        {"reads and writes interrupted", sample_text(1 << 20), interrupted},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const result s = run(SCRAMBLE_BIN, c.plain, c.opt);
+        EXPECT_TRUE(s.exited);
         EXPECT_EQ(s.status, 0);
         EXPECT_EQ(s.err, "");
-        EXPECT_TRUE(same(s.out, scrambled(plain)));
-        const result u = run(UNSCRAMBLE_BIN, s.out);
+        ASSERT_TRUE(same(s.out, scrambled(c.plain)));
+        const result u = run(UNSCRAMBLE_BIN, s.out, c.opt);
+        EXPECT_TRUE(u.exited);
         EXPECT_EQ(u.status, 0);
         EXPECT_EQ(u.err, "");
-        EXPECT_TRUE(same(u.out, plain));
+        EXPECT_TRUE(same(u.out, c.plain));
     }
 }
 
-TEST(Process, FileOfAllByteValuesRoundTrips) {
-    char path[] = "/tmp/scramble-test-XXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    const std::string plain = all_values();
-    write_all(fd, plain.data(), plain.size());
+std::string read_file(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << path;
+    std::string s = read_all(fd);
     close(fd);
-    const std::string cmd = std::string(SCRAMBLE_BIN) + " < " + path + " > " + path + ".scr && " +
-                            UNSCRAMBLE_BIN + " < " + path + ".scr | cmp -s - " + path;
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    unlink(path);
-    unlink((std::string(path) + ".scr").c_str());
+    return s;
+}
+
+// Scrambled streams that scramble does not write itself, and the committed
+// sample, through the real unscramble.
+TEST(Process, UnscrambleKnownStreams) {
+    const std::string head = scrambled("Header: ");
+    const std::string letter = read_file(SAMPLES_DIR "/letter.txt");
+    const std::string letter_scr = read_file(SAMPLES_DIR "/letter.scr");
+    ASSERT_FALSE(letter.empty());
+    std::string letter_crlf = letter_scr.substr(0, 8);
+    for (size_t i = 8; i < letter_scr.size(); ++i) {
+        if (letter_scr[i] == '\n') letter_crlf += '\r';
+        letter_crlf += letter_scr[i];
+    }
+    const struct {
+        const char* name;
+        std::string in, out;
+    } cases[] = {
+        {"the committed sample", letter_scr, letter},
+        {"the sample after LF -> CR LF", letter_crlf, letter},
+        {"the sample with ^Z padding", letter_scr + std::string(100, '\x1A'), letter},
+        {"an escape open at the end", head + "b\xC4", "Header: a"},
+        {"only an escape after the prologue", head + "\xC4", "Header: "},
+        {"0xFF, 0x0D and 0x1A give nothing",
+         head + "b\xFF\r\x1A"
+                "c",
+         "Header: ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const result u = run(UNSCRAMBLE_BIN, c.in);
+        EXPECT_EQ(u.status, 0);
+        EXPECT_EQ(u.err, "");
+        EXPECT_TRUE(same(u.out, c.out));
+    }
+    // And the sample is what scramble writes today.
+    EXPECT_TRUE(same(run(SCRAMBLE_BIN, letter).out, letter_scr));
 }
 
 TEST(Process, ArgumentsAreIgnored) {
@@ -260,6 +361,12 @@ const std::vector<fault_case> faults = {
      1,
      "write error: Broken pipe\n"},
     {"reader gone, SIGPIPE default", {.out = out_mode::early_close}, 8 << 20, -1, ""},
+    // A write error stops the program: it does not read on to the end.
+    {"/dev/full, endless input",
+     {.in = in_mode::dev_zero, .out = out_mode::dev_full},
+     0,
+     1,
+     "write error: No space left on device\n"},
 };
 
 TEST(Process, FaultsAreReported) {
@@ -268,6 +375,7 @@ TEST(Process, FaultsAreReported) {
             SCOPED_TRACE(name_of(prog) + ": " + f.name);
             const auto start = std::chrono::steady_clock::now();
             const result r = run(prog, sample_text(f.input_size), f.opt);
+            EXPECT_FALSE(r.timed_out);
             EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
             if (f.status == -1) {
                 EXPECT_TRUE(r.signal == SIGPIPE || (r.exited && r.status == 0))
@@ -280,35 +388,6 @@ TEST(Process, FaultsAreReported) {
             }
         }
     }
-}
-
-TEST(Process, SlowReaderInTinyPiecesGetsEverything) {
-    const std::string plain = sample_text(600 * 1024);
-    options opt;
-    opt.out = out_mode::slow_reader;
-    const result s = run(SCRAMBLE_BIN, plain, opt);
-    EXPECT_EQ(s.status, 0);
-    ASSERT_TRUE(same(s.out, scrambled(plain)));
-    const result u = run(UNSCRAMBLE_BIN, s.out, opt);
-    EXPECT_EQ(u.status, 0);
-    EXPECT_TRUE(same(u.out, plain));
-}
-
-// Pipes left non-blocking by the caller: the programs wait for them
-// instead of failing with EAGAIN.
-TEST(Process, NonBlockingPipesAreWaitedFor) {
-    const std::string plain = sample_text(1600 * 1024);  // more than a widened pipe holds
-    options opt;
-    opt.out = out_mode::slow_reader;
-    opt.nonblocking = true;
-    const result s = run(SCRAMBLE_BIN, plain, opt);
-    EXPECT_EQ(s.status, 0);
-    EXPECT_EQ(s.err, "");
-    ASSERT_TRUE(same(s.out, scrambled(plain)));
-    const result u = run(UNSCRAMBLE_BIN, s.out, opt);
-    EXPECT_EQ(u.status, 0);
-    EXPECT_EQ(u.err, "");
-    EXPECT_TRUE(same(u.out, plain));
 }
 
 TEST(Process, InputTrickledInSplitsInsideThePrologueAndEscapes) {
