@@ -78,12 +78,23 @@ for f in $plains; do
 done
 "$bin/unscramble" < RANDOM.BIN | to_file > RANDOM.WNT
 row UNSCRAMB RANDOM.BIN RANDOM.U RANDOM.WNT 0
+# The committed sample, scrambled once and kept.
+cp "$(dirname "$sample")/letter.scr" SAMPLE.SCR
+row UNSCRAMB SAMPLE.SCR SAMPLE.U LETTER.TM 0
+# Writes that fail: a file that is a host link to /dev/full.  (Only a large
+# output is sure to fail: DOSBox buffers small writes and drops the error.)
+ln -s /dev/full FULL.OUT
+row SCRAMBLE BIG.TXT FULL.OUT - 1
+row UNSCRAMB BIG.HS FULL.OUT - 1
 
+# Both IF lines redirect, whichever holds, so each appends.
 {
+    n=0
     while read -r prog in out want status; do
+        n=$((n + 1))
         printf '%s < %s > %s\r\n' "$prog" "$in" "$out"
-        printf 'IF ERRORLEVEL 1 ECHO %s 1>>STATUS.LOG\r\n' "$out"
-        printf 'IF NOT ERRORLEVEL 1 ECHO %s 0>>STATUS.LOG\r\n' "$out"
+        printf 'IF ERRORLEVEL 1 ECHO %s 1>>STATUS.LOG\r\n' "$n"
+        printf 'IF NOT ERRORLEVEL 1 ECHO %s 0>>STATUS.LOG\r\n' "$n"
     done < rows
     printf 'ECHO done>DONE.TXT\r\n'
     printf 'EXIT\r\n'
@@ -107,11 +118,13 @@ check() {  # check WHAT EXPECTED_FILE ACTUAL_FILE
         fail=1
     fi
 }
+n=0
 while read -r prog in out want status; do
+    n=$((n + 1))
     if [ "$want" != - ]; then
         check "$prog < $in: output" "$want" "$out"
     fi
-    if grep -qx "$out $status$(printf '\r')" STATUS.LOG; then
+    if grep -qx "$n $status$(printf '\r')" STATUS.LOG; then
         echo "ok   $prog < $in: ERRORLEVEL $status"
     else
         echo "FAIL $prog < $in: ERRORLEVEL $status expected"
