@@ -1,0 +1,50 @@
+#!/bin/sh
+# The README shows what the programs print; run what it shows and compare,
+# so that the two cannot drift apart: every command of the first example
+# block, and the key that the format section quotes.
+# usage: readme_test.sh README HOST_BIN_DIR
+set -eu
+readme=$1
+PATH=$(cd "$2" && pwd):$PATH
+export PATH
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+
+# The first ``` block: "$ command" lines, each followed by what it prints.
+awk '/^```/ { if (seen++) exit; next } seen' "$readme" > "$work/block"
+[ -s "$work/block" ] || { echo "FAIL no example block in $readme"; exit 1; }
+n=0
+while IFS= read -r line; do
+    case $line in
+    '$ '*)
+        n=$((n + 1))
+        printf '%s\n' "${line#\$ }" > "$work/cmd$n"
+        : > "$work/want$n"
+        ;;
+    *) printf '%s\n' "$line" >> "$work/want$n" ;;
+    esac
+done < "$work/block"
+[ "$n" -gt 0 ] || { echo "FAIL no commands in the example block"; exit 1; }
+i=1
+while [ "$i" -le "$n" ]; do
+    sh "$work/cmd$i" > "$work/got$i"
+    if cmp -s "$work/want$i" "$work/got$i"; then
+        printf 'ok   %s\n' "$(cat "$work/cmd$i")"
+    else
+        printf 'FAIL %s\n' "$(cat "$work/cmd$i")"
+        diff "$work/want$i" "$work/got$i" || true
+        fail=1
+    fi
+    i=$((i + 1))
+done
+
+key=$(sed -n 's/.*The key is `\([0-9a-f ]*\)`.*/\1/p' "$readme")
+got=$(head -c 8 /dev/zero | scramble | od -An -tx1 | sed 's/^ *//')
+if [ -n "$key" ] && [ "$key" = "$got" ]; then
+    echo "ok   the key: $key"
+else
+    echo "FAIL the README gives the key as '$key', the program '$got'"
+    fail=1
+fi
+exit $fail
