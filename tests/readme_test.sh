@@ -1,8 +1,9 @@
 #!/bin/sh
 # The README shows what the programs print; run what it shows and compare,
 # so that the two cannot drift apart: every command of the first example
-# block, and the key that the format section quotes.
-# usage: readme_test.sh README HOST_BIN_DIR
+# block, the key that the format section quotes, and, where the DOS
+# programs are built, their sizes.
+# usage: readme_test.sh README HOST_BIN_DIR [DOS_DIR]
 set -eu
 readme=$1
 PATH=$(cd "$2" && pwd):$PATH
@@ -46,5 +47,20 @@ if [ -n "$key" ] && [ "$key" = "$got" ]; then
 else
     echo "FAIL the README gives the key as '$key', the program '$got'"
     fail=1
+fi
+
+if [ $# -ge 3 ]; then
+    # The sizes may be split over two lines: join the paragraph first.
+    text=$(tr '\n' ' ' < "$readme")
+    for com in SCRAMBLE UNSCRAMB; do
+        said=$(printf '%s' "$text" | sed -n "s/.*build\/dos\/$com\.COM\` (\([0-9]*\).*/\1/p")
+        size=$(wc -c < "$3/$com.COM" | tr -d ' ')
+        if [ "$said" = "$size" ]; then
+            echo "ok   $com.COM is $size bytes"
+        else
+            echo "FAIL the README gives $com.COM as '$said' bytes, the build makes $size"
+            fail=1
+        fi
+    done
 fi
 exit $fail
