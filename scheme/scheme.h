@@ -16,7 +16,7 @@
 // d + 0x3F, 0xFF, 0x0D and 0x1A give nothing, any other s gives s - 1.
 // The only 0x0D and 0x1A a body can then hold are those a text-mode copy of
 // the file added (a CR before each LF, ^Z padding at the end), so such a
-// copy still unscrambles to the same text.
+// copy of a text of eight bytes or more still unscrambles to the same text.
 //
 // This is an obfuscation, not encryption: the key is in every copy of the
 // programs.

@@ -7,9 +7,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/content.h"
 #include "scheme/scheme.h"
 
 namespace scramble {
+
+// Plain text in, in the platform's text mode if it has one; scrambled bytes
+// out, unchanged, so that a scrambled file is the same on every platform.
+inline constexpr platform::content input = platform::content::text;
+inline constexpr platform::content output = platform::content::bytes;
 
 // Scrambles standard input to standard output until the input ends or a
 // write fails.  out must hold 2 * cap bytes.  Each block's output is written

@@ -108,6 +108,7 @@ struct fake_dos {
     int writes = 0;
     bool write_failed = false;
     int reads_after_write_failure = 0;
+    int writes_after_write_failure = 0;
     size_t delivered = 0;  // bytes of input handed out so far
     bytes out, err;
     std::vector<std::pair<size_t, size_t>> at_read;  // {input so far, output so far}
@@ -147,6 +148,7 @@ bool write_handle(uint16_t handle, const uint8_t* buf, uint16_t n, uint16_t& put
         return true;
     }
     EXPECT_EQ(handle, stdout_handle);
+    if (d.write_failed) ++d.writes_after_write_failure;
     if (d.writes++ == d.fail_write_at) {
         d.write_failed = true;
         return false;
@@ -165,8 +167,7 @@ namespace {
 uint8_t in_buf[platform::std_streams::block];
 uint8_t out_buf[2 * platform::std_streams::block];
 
-// Each program as its main() sets it up: the plain side in text mode, the
-// scrambled side binary.
+// Each program as its main() sets it up.
 struct program {
     const char* name;
     int (*run)();
@@ -176,14 +177,14 @@ struct program {
 const program programs[] = {
     {"scramble",
      [] {
-         platform::std_streams io(platform::content::text, platform::content::bytes);
+         platform::std_streams io(scramble::input, scramble::output);
          scramble::run(io, in_buf, sizeof in_buf, out_buf);
          return io.finish("scramble");
      },
      [](const bytes& in) { return support::encode(from_file(in)); }},
     {"unscramble",
      [] {
-         platform::std_streams io(platform::content::bytes, platform::content::text);
+         platform::std_streams io(unscramble::input, unscramble::output);
          unscramble::run(io, in_buf, sizeof in_buf, out_buf);
          return io.finish("unscramble");
      },
@@ -201,10 +202,15 @@ bytes crlf_text(size_t n) {
     return s;
 }
 
-bytes random_bytes(size_t n, uint32_t seed) {
+// Arbitrary bytes, CRs frequent; with eof, a 0x1A about every 255 bytes,
+// where scramble's text-mode input ends.
+bytes random_bytes(size_t n, uint32_t seed, bool eof) {
     std::mt19937 rng(seed);
     bytes raw(n, ' ');
-    for (auto& c : raw) c = char(rng() % 255 == 0 ? 0x1A : rng() % 64 == 0 ? 0x0D : rng());
+    for (auto& c : raw) {
+        c = char(rng() % 255 == 0 ? 0x1A : rng() % 64 == 0 ? 0x0D : rng());
+        if (!eof && c == 0x1A) c = 'z';
+    }
     return raw;
 }
 
@@ -242,8 +248,10 @@ const stream_case stream_cases[] = {
     {.name = "seven bytes", .reads = {"seven!!"}},
     {.name = "an escape open at the end", .reads = {"0123456789\xC4"}},
     {.name = "an escape split from its operand", .reads = {"0123456789\xC4", "\x81 tail"}},
-    {.name = "arbitrary bytes", .reads = {random_bytes(40000, 11)}},
-    {.name = "arbitrary bytes in small reads", .reads = in_reads(random_bytes(20000, 12), 777)},
+    {.name = "arbitrary bytes", .reads = {random_bytes(40000, 11, true)}},
+    {.name = "arbitrary bytes but 0x1A", .reads = {random_bytes(40000, 13, false)}},
+    {.name = "arbitrary bytes in small reads",
+     .reads = in_reads(random_bytes(20000, 12, false), 777)},
     {.name = "disk full",
      .reads = in_reads(faulty, 16384),
      .disk_room = 30000,
@@ -289,7 +297,10 @@ TEST(DosStreams, Cases) {
                 const bytes want = prog.model(all);
                 EXPECT_EQ(d.out, want.substr(0, d.out.size()));
                 EXPECT_LT(d.out.size(), want.size());
-                EXPECT_LE(d.writes, c.fail_write_at >= 0 ? c.fail_write_at + 1 : 100);
+                if (c.fail_write_at >= 0) {
+                    EXPECT_EQ(d.writes, c.fail_write_at + 1);
+                }
+                EXPECT_EQ(d.writes_after_write_failure, 0);
                 EXPECT_EQ(d.reads_after_write_failure, 0);
                 continue;
             }

@@ -1,10 +1,15 @@
 // Preloaded into the programs by the process tests: every other read(2)
 // from standard input and write(2) to standard output fails with EINTR
-// before it is let through, as when a signal with a handler arrives.
+// before it is let through, as when a signal with a handler arrives.  The
+// first time it does, it creates the file that EINTR_SHIM_MARK names, so
+// that the test can tell the shim was there.
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stddef.h>
+#include <stdlib.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,8 +18,19 @@ Fn next(const char* name) {
     return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
 }
 
+void mark() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if (const char* path = getenv("EINTR_SHIM_MARK")) {
+        const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
+    }
+}
+
 bool interrupt(unsigned& calls) {
     if (calls++ % 2 != 0) return false;
+    mark();
     errno = EINTR;
     return true;
 }

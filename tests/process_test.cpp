@@ -41,6 +41,7 @@ struct options {
     bool ignore_sigpipe = false;
     bool nonblocking = false;            // the child's pipes set O_NONBLOCK
     bool interrupted = false;            // every other read and write fails with EINTR
+    std::string shim_mark;               // with interrupted: created once one has
     std::vector<size_t> trickle_splits;  // with in_mode::trickle
     int in_fd = -1;                      // with in_mode::fd
     std::vector<std::string> args;
@@ -125,7 +126,12 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
             fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
             fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
         }
-        if (opt.interrupted) setenv("LD_PRELOAD", EINTR_SHIM, 1);
+        if (opt.interrupted) {
+            setenv("LD_PRELOAD", EINTR_SHIM, 1);
+            setenv("EINTR_SHIM_MARK", opt.shim_mark.c_str(), 1);
+            // A shared sanitizer runtime would otherwise refuse to come second.
+            setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+        }
         std::vector<char*> argv = {const_cast<char*>(prog)};
         for (const auto& a : opt.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -188,10 +194,15 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
     }
     close(out_pipe[0]);
 
-    int st = 0;
-    waitpid(pid, &st, 0);
+    // Wait for the end without reaping, so that the watchdog can never kill
+    // a process that has taken the same pid.
+    siginfo_t info;
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
     ended = true;
     watchdog.join();
+    int st = 0;
+    waitpid(pid, &st, 0);
     writer.join();
     err_reader.join();
     close(err_pipe[0]);
@@ -254,6 +265,10 @@ struct round_trip_case {
 // both times; each run must give the right bytes, no message and status 0.
 TEST(Process, RoundTrips) {
     options slow, nonblocking, file, interrupted;
+    char mark_dir[] = "/tmp/scramble-mark-XXXXXX";
+    ASSERT_NE(mkdtemp(mark_dir), nullptr);
+    const std::string mark = std::string(mark_dir) + "/interrupted";
+    interrupted.shim_mark = mark;
     slow.out = out_mode::slow_reader;
     nonblocking.out = out_mode::slow_reader;
     nonblocking.nonblocking = true;
@@ -286,6 +301,10 @@ TEST(Process, RoundTrips) {
         EXPECT_EQ(u.err, "");
         EXPECT_TRUE(same(u.out, c.plain));
     }
+    // The interrupted row really was interrupted.
+    EXPECT_EQ(access(mark.c_str(), F_OK), 0);
+    unlink(mark.c_str());
+    rmdir(mark_dir);
 }
 
 std::string read_file(const std::string& path) {

@@ -29,7 +29,7 @@ done < "$work/block"
 [ "$n" -gt 0 ] || { echo "FAIL no commands in the example block"; exit 1; }
 i=1
 while [ "$i" -le "$n" ]; do
-    sh "$work/cmd$i" > "$work/got$i"
+    sh "$work/cmd$i" > "$work/got$i" || true
     if cmp -s "$work/want$i" "$work/got$i"; then
         printf 'ok   %s\n' "$(cat "$work/cmd$i")"
     else

@@ -248,7 +248,8 @@ TEST(Encode, BodyHoldsOnlyTheCodesOfTheFormat) {
     const bytes s = encode(cat(plain_head, all_values()));
     for (size_t i = 8; i < s.size(); ++i) {
         const uint8_t b = s[i];
-        // Never a byte that DOS text mode drops or stops at.
+        // Never a byte that unscramble drops, so that what a text-mode copy
+        // adds stays apart from what scramble wrote.
         EXPECT_NE(b, 0x0D) << i;
         EXPECT_NE(b, 0x1A) << i;
         if (b == scheme::escape_byte) {

@@ -9,9 +9,7 @@ uint8_t out[platform::std_streams::block];
 }  // namespace
 
 int main() {
-    // Scrambled bytes in, plain text out, in the platform's text mode if it
-    // has one.
-    platform::std_streams io(platform::content::bytes, platform::content::text);
+    platform::std_streams io(unscramble::input, unscramble::output);
     unscramble::run(io, in, sizeof in, out);
     return io.finish("unscramble");
 }

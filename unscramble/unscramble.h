@@ -7,9 +7,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/content.h"
 #include "scheme/scheme.h"
 
 namespace unscramble {
+
+// Scrambled bytes in, unchanged; plain text out, in the platform's text mode
+// if it has one.
+inline constexpr platform::content input = platform::content::bytes;
+inline constexpr platform::content output = platform::content::text;
 
 // Unscrambles standard input to standard output until the input ends or a
 // write fails.  out must hold cap bytes.  Each block's output is written out

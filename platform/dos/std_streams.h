@@ -7,10 +7,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace platform {
+#include "platform/content.h"
 
-// What a standard stream carries, as each program declares it.
-enum class content : uint8_t { text, bytes };
+namespace platform {
 
 class std_streams {
 public:

@@ -6,11 +6,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
-namespace platform {
+#include "platform/content.h"
 
-// What a standard stream carries, as each program declares it.  POSIX has no
-// text mode: text and bytes alike pass unchanged.
-enum class content : uint8_t { text, bytes };
+namespace platform {
 
 class std_streams {
 public:
@@ -19,6 +17,7 @@ public:
 
     // Where a standard stream is a pipe, widens it so that a block's output
     // fits without a wait for the reader at each block.
+    // POSIX has no text mode: text and bytes alike pass unchanged.
     std_streams(content in, content out);
 
     // Reads what standard input has, up to cap bytes, waiting for at least

@@ -37,9 +37,9 @@ printf '' > EMPTY.TXT
 printf 'ab' > SHORT2.TXT
 printf 'seven!!' > SHORT7.TXT
 printf 'Hi\r\n' > SHORTNL.TXT
-# Texts whose first eight characters scramble to 0x0A, 0x0D or 0x1A: Latin-1
-# "Garcon" (0xE7 at 3 gives 0x1A), UTF-8 "£5 owed" (0xC2 at 0 gives 0x0D), a
-# CP437 box, and prologues made of nothing but each of the three.
+# Texts that start with high bytes: Latin-1 "Garcon" (0xE7 at 3 scrambles to
+# 0x1A), UTF-8 "£5 owed" (0xC2 at 0 to 0x0D), a CP437 box (to 0x00), and
+# prologues that scramble to nothing but 0x0A, 0x0D or 0x1A.
 printf 'Gar\347on, the bill!\r\n\tMerci.\r\n' > GARCON.TXT
 printf '\302\2435 owed to\tme\r\n' > POUND.TXT
 printf '\311\315\315\315\315\315\273\r\n\272 Menu \272\r\n\310\315\315\315\315\315\274\r\n' > BOXES.TXT
@@ -69,7 +69,7 @@ for f in $plains; do
     row UNSCRAMB "$f.S" "$f.R" "$f.TM" 0            # DOS round trip
     row UNSCRAMB "$f.HS" "$f.U" "$f.TM" 0           # a host-made file on DOS
     # Text-mode copies of a host-made file whose prologue holds no 0x0A.
-    if [ "$(wc -c < "$f.HS")" -ge 8 ] && ! head -c 8 "$f.HS" | grep -q "$(printf '\n')"; then
+    if [ "$(wc -c < "$f.HS")" -ge 8 ] && [ "$(head -c 8 "$f.HS" | tr -dc '\n' | wc -c)" -eq 0 ]; then
         crlf < "$f.HS" > "$f.CNV"
         pad < "$f.HS" > "$f.PAD"
         row UNSCRAMB "$f.CNV" "$f.C" "$f.TM" 0
