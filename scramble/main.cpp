@@ -1,5 +1,5 @@
 // scramble: plain text on standard input, scrambled text on standard output.
-// Arguments are ignored.
+// The files named on the command line are read in order as one stream.
 #include "scramble.h"
 #include "std_streams.h"
 
@@ -8,8 +8,9 @@ uint8_t in[platform::std_streams::block];
 uint8_t out[2 * platform::std_streams::block];
 }  // namespace
 
-int main() {
-    platform::std_streams io(scramble::input, scramble::output);
-    scramble::run(io, in, sizeof in, out);
-    return io.finish("scramble");
+int main(int argc, char** argv) {
+    platform::std_streams io("scramble", scramble::input, scramble::output);
+    if (io.start(argc, argv, "Scramble each FILE, or standard input, to standard output."))
+        scramble::run(io, in, sizeof in, out);
+    return io.finish();
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/dos/command_tail.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/std_streams.h"
 #include "platform/dos/text_mode.h"
@@ -111,8 +113,13 @@ struct fake_dos {
     int writes_after_write_failure = 0;
     size_t delivered = 0;  // bytes of input handed out so far
     bytes out, err;
-    std::vector<std::pair<size_t, size_t>> at_read;  // {input so far, output so far}
+    std::vector<std::pair<size_t, size_t>> at_read;    // {input so far, output so far}
+    std::vector<std::pair<std::string, bytes>> files;  // what open_file finds, by name
+    std::vector<bytes> contents;                       // of each file opened, by handle
+    std::vector<uint16_t> opened, closed;
 };
+
+constexpr uint16_t first_file_handle = 5;
 
 fake_dos* dos = nullptr;
 
@@ -121,8 +128,15 @@ fake_dos* dos = nullptr;
 namespace platform::dos {
 
 bool read_handle(uint16_t handle, uint8_t* buf, uint16_t n, uint16_t& got) {
-    EXPECT_EQ(handle, stdin_handle);
     fake_dos& d = *::dos;
+    if (handle >= first_file_handle) {
+        bytes& f = d.contents.at(handle - first_file_handle);
+        got = uint16_t(std::min<size_t>(n, f.size()));
+        std::copy(f.begin(), f.begin() + got, buf);
+        f.erase(0, got);
+        return true;
+    }
+    EXPECT_EQ(handle, stdin_handle);
     d.at_read.emplace_back(d.delivered, d.out.size());
     if (d.write_failed) ++d.reads_after_write_failure;
     if (d.read_calls++ == d.fail_read_at) return false;
@@ -160,6 +174,22 @@ bool write_handle(uint16_t handle, const uint8_t* buf, uint16_t n, uint16_t& put
     return true;
 }
 
+bool open_file(const char* name, uint16_t& handle, uint16_t& error) {
+    fake_dos& d = *::dos;
+    for (const auto& [file, content] : d.files) {
+        if (file == name) {
+            handle = uint16_t(first_file_handle + d.contents.size());
+            d.contents.push_back(content);
+            d.opened.push_back(handle);
+            return true;
+        }
+    }
+    error = 2;  // file not found
+    return false;
+}
+
+void close_handle(uint16_t handle) { ::dos->closed.push_back(handle); }
+
 }  // namespace platform::dos
 
 namespace {
@@ -170,25 +200,30 @@ uint8_t out_buf[2 * platform::std_streams::block];
 // Each program as its main() sets it up.
 struct program {
     const char* name;
-    int (*run)();
+    int (*run)(std::vector<const char*> args);
     bytes (*model)(const bytes& input);  // what it writes for a whole input
+    bool text_in;                        // each file is read in text mode
 };
 
 const program programs[] = {
     {"scramble",
-     [] {
-         platform::std_streams io(scramble::input, scramble::output);
-         scramble::run(io, in_buf, sizeof in_buf, out_buf);
-         return io.finish("scramble");
+     [](std::vector<const char*> args) {
+         platform::std_streams io("scramble", scramble::input, scramble::output);
+         args.insert(args.begin(), "");
+         if (io.start(int(args.size()), const_cast<char**>(args.data()), "Scramble."))
+             scramble::run(io, in_buf, sizeof in_buf, out_buf);
+         return io.finish();
      },
-     [](const bytes& in) { return support::encode(from_file(in)); }},
+     [](const bytes& in) { return support::encode(from_file(in)); }, true},
     {"unscramble",
-     [] {
-         platform::std_streams io(unscramble::input, unscramble::output);
-         unscramble::run(io, in_buf, sizeof in_buf, out_buf);
-         return io.finish("unscramble");
+     [](std::vector<const char*> args) {
+         platform::std_streams io("unscramble", unscramble::input, unscramble::output);
+         args.insert(args.begin(), "");
+         if (io.start(int(args.size()), const_cast<char**>(args.data()), "Unscramble."))
+             unscramble::run(io, in_buf, sizeof in_buf, out_buf);
+         return io.finish();
      },
-     [](const bytes& in) { return to_file(support::decode(in)); }},
+     [](const bytes& in) { return to_file(support::decode(in)); }, false},
 };
 
 bytes crlf_text(size_t n) {
@@ -287,7 +322,7 @@ TEST(DosStreams, Cases) {
             d.disk_room = c.disk_room;
             d.fail_write_at = c.fail_write_at;
             dos = &d;
-            EXPECT_EQ(prog.run(), c.status);
+            EXPECT_EQ(prog.run({}), c.status);
             EXPECT_EQ(d.err, c.status == 0 ? "" : prog.name + std::string(c.err));
 
             bytes all;
@@ -326,15 +361,101 @@ TEST(DosStreams, RoundTripOfACrLfText) {
         fake_dos d;
         d.reads = in_reads(text, 5000);
         dos = &d;
-        EXPECT_EQ(programs[0].run(), 0);
+        EXPECT_EQ(programs[0].run({}), 0);
         EXPECT_EQ(d.out, support::encode(from_file(text)));
         fake_dos u;
         u.reads = {d.out};
         dos = &u;
-        EXPECT_EQ(programs[1].run(), 0);
+        EXPECT_EQ(programs[1].run({}), 0);
         EXPECT_EQ(u.out, to_file(from_file(text)));
         EXPECT_EQ(u.out, text);
     }
+}
+
+// The command line: /? and bad switches, and files read in order as one
+// stream, each in the program's input mode, a missing one reported and
+// skipped.
+TEST(DosStreams, CommandLine) {
+    const bytes a = "Dear Ada,\r\n\tthe parcel\x1A after the end", b = "left on Tuesday.\r\n";
+    const struct {
+        const char* name;
+        std::vector<const char*> args;
+        std::vector<const char*> read;  // the files whose bytes make the input
+        int status;
+        const char* err;  // after the program's name
+    } cases[] = {
+        {"one file", {"A.TXT"}, {"A.TXT"}, 0, ""},
+        {"two files, one stream", {"A.TXT", "B.TXT"}, {"A.TXT", "B.TXT"}, 0, ""},
+        {"the same file twice", {"B.TXT", "B.TXT"}, {"B.TXT", "B.TXT"}, 0, ""},
+        {"a missing file between two",
+         {"A.TXT", "NO.TXT", "B.TXT"},
+         {"A.TXT", "B.TXT"},
+         1,
+         ": NO.TXT: file not found\r\n"},
+        {"a bad switch", {"A.TXT", "/X"}, {}, 2, ": invalid switch /X\r\n"},
+        {"usage", {"/?"}, {}, 0, ""},
+    };
+    for (const auto& prog : programs) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(prog.name) + ": " + c.name);
+            fake_dos d;
+            d.reads = {"standard input is never read"};
+            d.files = {{"A.TXT", a}, {"B.TXT", b}};
+            dos = &d;
+            EXPECT_EQ(prog.run(c.args), c.status);
+            EXPECT_EQ(d.err, c.err[0] ? prog.name + std::string(c.err) : "");
+            EXPECT_EQ(d.read_calls, 0);
+            EXPECT_EQ(d.opened, d.closed);
+            if (std::string(c.name) == "usage") {
+                EXPECT_EQ(d.out.find("Usage: " + std::string(prog.name) + " [FILE]...\r\n"), 0u);
+                continue;
+            }
+            bytes input;
+            for (const char* f : c.read) {
+                const bytes& content = std::string(f) == "A.TXT" ? a : b;
+                input += prog.text_in ? from_file(content) : content;
+            }
+            EXPECT_EQ(d.out,
+                      prog.text_in ? support::encode(input) : to_file(support::decode(input)));
+        }
+    }
+}
+
+TEST(CommandTail, SplitsLikeTheCLibraries) {
+    const struct {
+        const char* tail;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"", {}},
+        {" A.TXT", {"A.TXT"}},
+        {"  A.TXT \t B.TXT ", {"A.TXT", "B.TXT"}},
+        {" /?", {"/?"}},
+        {" \"MY FILE.TXT\" B", {"MY FILE.TXT", "B"}},
+        {" a\"b c\"d", {"ab cd"}},
+        {" \"\"", {""}},
+    };
+    for (const auto& c : cases) {
+        uint8_t tail[platform::dos::tail_room] = {};
+        const size_t n = std::strlen(c.tail);
+        tail[0] = uint8_t(n);
+        std::memcpy(tail + 1, c.tail, n);
+        tail[n + 1] = '\r';
+        char text[platform::dos::tail_room];
+        char* argv[platform::dos::max_args];
+        const int argc = platform::dos::split_command_tail(tail, "prog", text, argv);
+        std::vector<std::string> got(argv + 1, argv + argc);
+        EXPECT_EQ(got, c.args) << c.tail;
+        EXPECT_STREQ(argv[0], "prog");
+        EXPECT_EQ(argv[argc], nullptr);
+    }
+    // A full tail of one-letter words fits.
+    uint8_t tail[platform::dos::tail_room];
+    tail[0] = 126;
+    for (size_t i = 1; i <= 126; ++i) tail[i] = i % 2 ? 'x' : ' ';
+    tail[127] = '\r';
+    char text[platform::dos::tail_room];
+    char* argv[platform::dos::max_args];
+    EXPECT_EQ(platform::dos::split_command_tail(tail, "", text, argv), 64);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // unscramble: scrambled text on standard input, plain text on standard
-// output.  Any byte stream is accepted.  Arguments are ignored.
+// output.  Any byte stream is accepted.  The files named on the
+// command line are read in order as one stream.
 #include "std_streams.h"
 #include "unscramble.h"
 
@@ -8,8 +9,9 @@ uint8_t in[platform::std_streams::block];
 uint8_t out[platform::std_streams::block];
 }  // namespace
 
-int main() {
-    platform::std_streams io(unscramble::input, unscramble::output);
-    unscramble::run(io, in, sizeof in, out);
-    return io.finish("unscramble");
+int main(int argc, char** argv) {
+    platform::std_streams io("unscramble", unscramble::input, unscramble::output);
+    if (io.start(argc, argv, "Unscramble each FILE, or standard input, to standard output."))
+        unscramble::run(io, in, sizeof in, out);
+    return io.finish();
 }

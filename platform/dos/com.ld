@@ -8,7 +8,7 @@ ENTRY(_start)
 SECTIONS
 {
     . = 0x100;
-    .text : { *(.text.start) *(.text .text.*) }
+    .text : { KEEP(*(.text.start)) *(.text .text.*) }
     .rodata : { *(.rodata .rodata.*) }
     .data : { *(.data .data.*) }
     .ctors : { __ctors_start = .; *(.init_array*) *(.ctors*) __ctors_end = .; }

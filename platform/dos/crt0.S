@@ -1,7 +1,8 @@
 /* Start-up of a .COM program: DOS loads the image at CS:0100 with
    CS = DS = ES = SS and SP at the top of the memory it gave us, at most the
    top of the segment.  Check that .bss and a stack fit below SP, clear
-   .bss, call main, and end with its value as the exit status. */
+   .bss, split the command line, call main, and end with its value as the
+   exit status. */
 	.section .text.start, "ax"
 	.code16
 	.globl _start
@@ -15,6 +16,8 @@ _start:
 	subw	%di, %cx
 	xorb	%al, %al
 	rep stosb
+	calll	dos_command_line	/* argc in %eax */
+	movl	$dos_argv, %edx		/* argv: arguments go in registers */
 	calll	main
 	movb	$0x4c, %ah
 	int	$0x21

@@ -23,4 +23,17 @@ bool write_handle(uint16_t handle, const uint8_t* buf, uint16_t n, uint16_t& put
     return transfer(0x4000, handle, buf, n, put);
 }
 
+bool open_file(const char* name, uint16_t& handle, uint16_t& error) {
+    uint16_t ax = 0x3D00;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(name) : "memory");
+    (carry ? error : handle) = ax;
+    return !carry;
+}
+
+void close_handle(uint16_t handle) {
+    uint16_t ax = 0x3E00;
+    asm volatile("int $0x21" : "+a"(ax) : "b"(handle) : "memory", "cc");
+}
+
 }  // namespace platform::dos

@@ -19,6 +19,13 @@ bool read_handle(uint16_t handle, uint8_t* buf, uint16_t n, uint16_t& got);
 // when the disk is full.  false when DOS reports an error (carry set).
 bool write_handle(uint16_t handle, const uint8_t* buf, uint16_t n, uint16_t& put);
 
+// AH=3Dh, AL=0: opens the file name (ASCIIZ) for reading and sets handle.
+// false with the DOS error code in error.
+bool open_file(const char* name, uint16_t& handle, uint16_t& error);
+
+// AH=3Eh: closes handle.
+void close_handle(uint16_t handle);
+
 }  // namespace platform::dos
 
 #endif

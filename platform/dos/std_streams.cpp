@@ -7,25 +7,111 @@ namespace platform {
 namespace {
 
 // Output in text mode, gathered for one DOS write at a time.
-uint8_t text_out[8 * 1024];
+uint8_t text_out[4 * 1024];
+
+const option_syntax syntax = {'/', "/?", nullptr, nullptr, nullptr};
+
+// What DOS says when a file cannot be opened, by error code.
+const char* open_error(uint16_t code) {
+    switch (code) {
+        case 2:
+            return ": file not found";
+        case 3:
+            return ": path not found";
+        case 4:
+            return ": too many open files";
+        case 5:
+            return ": access denied";
+    }
+    return ": cannot open";
+}
 
 }  // namespace
 
+// One line on standard error, the pieces joined.
+void std_streams::say(const char* a, const char* b, const char* c) {
+    uint8_t line[160];
+    size_t k = 0;
+    const char* const pieces[] = {prog_, a, b, c, "\r\n"};
+    for (const char* s : pieces)
+        for (; *s && k < sizeof line; ++s) line[k++] = static_cast<uint8_t>(*s);
+    uint16_t put = 0;
+    dos::write_handle(dos::stderr_handle, line, static_cast<uint16_t>(k), put);
+}
+
+bool std_streams::start(int argc, char** argv, const char* summary) {
+    const command_line c = parse(argc, argv, syntax);
+    if (c.what == request::help) {
+        // The usage goes out as it stands, CR LF and all, whatever the mode.
+        const char* const pieces[] = {"Usage: ", prog_, " [FILE]...\r\n", summary,
+                                      "\r\nWith no FILE, read standard input.\r\n"
+                                      "ERRORLEVEL is 0 on success, 1 after an error, 2 after a "
+                                      "bad switch.\r\n"};
+        for (const char* s : pieces) {
+            size_t n = 0;
+            while (s[n]) ++n;
+            if (!put(reinterpret_cast<const uint8_t*>(s), n)) break;
+        }
+        return false;
+    }
+    if (c.what != request::run) {
+        say(": invalid switch ", c.bad);
+        status_ = 2;
+        return false;
+    }
+    names_ = c.operands;
+    left_ = c.count;
+    use_stdin_ = c.count == 0;
+    return true;
+}
+
+// Makes the next file current; false when there is none.
+bool std_streams::open_next() {
+    for (;;) {
+        if (use_stdin_) {
+            use_stdin_ = false;
+            name_ = nullptr;
+            handle_ = dos::stdin_handle;
+            return open_ = true;
+        }
+        if (left_ == 0) return false;
+        name_ = *names_++;
+        --left_;
+        uint16_t error = 0;
+        if (dos::open_file(name_, handle_, error)) return open_ = true;
+        say(": ", name_, open_error(error));
+        status_ = 1;
+    }
+}
+
+void std_streams::end_file() {
+    if (name_ != nullptr) dos::close_handle(handle_);
+    open_ = false;
+}
+
 size_t std_streams::read(uint8_t* buf, size_t cap) {
     if (cap > block) cap = block;
-    while (!ended_ && !write_failed_) {
+    while (!write_failed_) {
+        if (!open_ && !open_next()) return 0;
         uint16_t got = 0;
-        if (!dos::read_handle(dos::stdin_handle, buf, static_cast<uint16_t>(cap), got)) {
-            read_failed_ = ended_ = true;
-            break;
+        if (!dos::read_handle(handle_, buf, static_cast<uint16_t>(cap), got)) {
+            if (name_ != nullptr)
+                say(": ", name_, ": read error");
+            else
+                say(": read error");
+            status_ = 1;
+            end_file();
+            continue;
         }
         if (got == 0) {
-            ended_ = true;
-            break;
+            end_file();
+            continue;
         }
         if (!text_in_) return got;
-        const size_t n = text_mode::from_file(buf, got, ended_);
-        if (n > 0) return n;  // a block of nothing but carriage returns: read on
+        bool ended = false;
+        const size_t n = text_mode::from_file(buf, got, ended);
+        if (ended) end_file();  // the rest of the file is not text
+        if (n > 0) return n;    // a block of nothing but carriage returns: read on
     }
     return 0;
 }
@@ -56,21 +142,12 @@ bool std_streams::write(const uint8_t* buf, size_t n) {
     return true;
 }
 
-int std_streams::finish(const char* prog) {
-    const char* what;
-    if (write_failed_)
-        what = ": write error\r\n";
-    else if (read_failed_)
-        what = ": read error\r\n";
-    else
-        return 0;
-    uint8_t line[48];
-    size_t k = 0;
-    for (const char* s = prog; *s && k < 24; ++s) line[k++] = static_cast<uint8_t>(*s);
-    for (const char* s = what; *s; ++s) line[k++] = static_cast<uint8_t>(*s);
-    uint16_t put = 0;
-    dos::write_handle(dos::stderr_handle, line, static_cast<uint16_t>(k), put);
-    return 1;
+int std_streams::finish() {
+    if (write_failed_) {
+        say(": write error");
+        if (status_ == 0) status_ = 1;
+    }
+    return status_;
 }
 
 }  // namespace platform

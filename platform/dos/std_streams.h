@@ -1,12 +1,14 @@
-// Standard input and output on DOS: handles 0 and 1 through int 21h, in
-// blocks.  A stream that carries text is in DOS text mode; one that carries
-// bytes passes them unchanged.
+// The program's streams on DOS: the files named on the command line, or
+// standard input, read in order as one stream, and standard output, through
+// int 21h in blocks.  A stream that carries text is in DOS text mode; one
+// that carries bytes passes them unchanged.
 #ifndef PLATFORM_DOS_STD_STREAMS_H
 #define PLATFORM_DOS_STD_STREAMS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/command_line.h"
 #include "platform/content.h"
 
 namespace platform {
@@ -17,13 +19,22 @@ public:
     // image, its buffers and the stack share one 64 KiB segment.
     static constexpr size_t block = 16 * 1024;
 
-    // Text is read and written in DOS text mode, bytes unchanged.
-    std_streams(content in, content out)
-        : text_in_(in == content::text), text_out_(out == content::text) {}
+    // Text is read and written in DOS text mode, bytes unchanged.  prog
+    // names the program in messages.
+    std_streams(const char* prog, content in, content out)
+        : prog_(prog), text_in_(in == content::text), text_out_(out == content::text) {}
 
-    // Reads the next block of standard input; in text mode carriage returns
-    // are dropped and the first 0x1A ends the input.  0 means the input is no
-    // longer good: end of input, or a read error that finish() reports.
+    // Takes the command line.  Prints the usage (summary says what the
+    // program does) or reports a bad switch, and then returns false: there
+    // is nothing to read.  Else returns true, and read() goes through the
+    // named files, or standard input.
+    bool start(int argc, char** argv, const char* summary);
+
+    // Reads the next block of the current file; in text mode carriage
+    // returns are dropped and a file ends at its first 0x1A.  A file that
+    // cannot be opened or read is reported at once and the next one is
+    // read.  0 means the input is no longer good: the last file is done, or
+    // a write has failed.
     size_t read(uint8_t* buf, size_t cap);
 
     // Writes all n bytes; in text mode a carriage return goes before each
@@ -31,19 +42,28 @@ public:
     // written then.
     bool write(const uint8_t* buf, size_t n);
 
-    // Reports a failure on standard error as "prog: write error" or
-    // "prog: read error" and returns the exit status: 1 after a failure,
-    // else 0.
-    int finish(const char* prog);
+    // Reports a write failure on standard error as "prog: write error" and
+    // returns the exit status: 2 after a bad switch, 1 after any other
+    // failure, else 0.
+    int finish();
 
 private:
     bool put(const uint8_t* buf, size_t n);
+    bool open_next();
+    void end_file();
+    void say(const char* a, const char* b = "", const char* c = "");
 
+    const char* prog_;
     bool text_in_;
     bool text_out_;
-    bool ended_ = false;
-    bool read_failed_ = false;
+    char** names_ = nullptr;  // the files still to open
+    int left_ = 0;
+    bool use_stdin_ = true;  // with no operand, standard input, once
+    bool open_ = false;      // a file is being read
+    uint16_t handle_ = 0;
+    const char* name_ = nullptr;
     bool write_failed_ = false;
+    int status_ = 0;
 };
 
 }  // namespace platform

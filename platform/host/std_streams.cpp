@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,21 +40,120 @@ bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
 }  // namespace
 
-std_streams::std_streams(content, content) {
-    widen_pipe(STDIN_FILENO);
+std_streams::std_streams(const char* prog, content, content) : prog_(prog) {}
+
+namespace {
+
+void put_stderr(const char* s) {
+    size_t n = strlen(s);
+    while (n > 0) {
+        const ssize_t put = ::write(STDERR_FILENO, s, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        s += put;
+        n -= static_cast<size_t>(put);
+    }
+}
+
+// One line on standard error: the pieces, then a newline.
+void report(const char* a, const char* b = "", const char* c = "", const char* d = "",
+            const char* e = "") {
+    char line[1024];
+    line[0] = '\0';
+    const char* const pieces[] = {a, b, c, d, e};
+    for (const char* piece : pieces) strncat(line, piece, sizeof line - strlen(line) - 2);
+    strcat(line, "\n");
+    put_stderr(line);
+}
+
+const option_syntax syntax = {'-', "--help", "--version", "--", "-"};
+
+}  // namespace
+
+bool std_streams::start(int argc, char** argv, const char* summary) {
+    const command_line c = parse(argc, argv, syntax);
+    char text[1024];
+    switch (c.what) {
+        case request::run:
+            break;
+        case request::help:
+            snprintf(text, sizeof text,
+                     "Usage: %s [FILE]...\n"
+                     "%s\n"
+                     "With no FILE, or when FILE is -, read standard input.\n"
+                     "\n"
+                     "      --help     display this help and exit\n"
+                     "      --version  output version information and exit\n"
+                     "\n"
+                     "Exit status is 0 on success, 1 after a read or write error, and 2\n"
+                     "after a bad option.  See %s(1).\n",
+                     prog_, summary, prog_);
+            write(reinterpret_cast<const uint8_t*>(text), strlen(text));
+            return false;
+        case request::version:
+            snprintf(text, sizeof text, "%s (%s) %s\n", prog_, SCRAMBLE_PACKAGE, SCRAMBLE_VERSION);
+            write(reinterpret_cast<const uint8_t*>(text), strlen(text));
+            return false;
+        case request::bad_option:
+            report(prog_, ": unrecognized option '", c.bad, "'");
+            report("Try '", prog_, " --help' for more information.");
+            status_ = 2;
+            return false;
+    }
+    names_ = c.operands;
+    left_ = c.count;
+    use_stdin_ = c.count == 0;
     widen_pipe(STDOUT_FILENO);
+    return true;
+}
+
+void std_streams::fail_input(int err) {
+    if (fd_ == STDIN_FILENO)
+        report(prog_, ": read error: ", strerror(err));
+    else
+        report(prog_, ": ", name_, ": ", strerror(err));
+    status_ = 1;
+}
+
+// Makes the next file current; false when there is none.
+bool std_streams::open_next() {
+    for (;;) {
+        if (use_stdin_) {
+            use_stdin_ = false;
+            name_ = "-";
+        } else if (left_ > 0) {
+            name_ = *names_++;
+            --left_;
+        } else {
+            return false;
+        }
+        if (strcmp(name_, "-") == 0) {
+            fd_ = STDIN_FILENO;
+            static bool widened = false;
+            if (!widened) widen_pipe(STDIN_FILENO);
+            widened = true;
+            return true;
+        }
+        fd_ = open(name_, O_RDONLY | O_CLOEXEC);
+        if (fd_ >= 0) return true;
+        fail_input(errno);
+    }
 }
 
 size_t std_streams::read(uint8_t* buf, size_t cap) {
-    if (read_errno_ != 0 || write_errno_ != 0) return 0;
-    for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, buf, cap);
-        if (got >= 0) return static_cast<size_t>(got);
-        if (errno == EINTR) continue;
-        if (would_block(errno) && wait_ready(STDIN_FILENO, POLLIN)) continue;
-        read_errno_ = errno;
-        return 0;
+    while (write_errno_ == 0) {
+        if (fd_ < 0 && !open_next()) return 0;
+        const ssize_t got = ::read(fd_, buf, cap);
+        if (got > 0) return static_cast<size_t>(got);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            if (would_block(errno) && wait_ready(fd_, POLLIN)) continue;
+            fail_input(errno);
+        }
+        if (fd_ != STDIN_FILENO) close(fd_);
+        fd_ = -1;
     }
+    return 0;
 }
 
 bool std_streams::write(const uint8_t* buf, size_t n) {
@@ -76,41 +176,14 @@ bool std_streams::write(const uint8_t* buf, size_t n) {
     return true;
 }
 
-namespace {
-
-void put_stderr(const char* s) {
-    size_t n = strlen(s);
-    while (n > 0) {
-        const ssize_t put = ::write(STDERR_FILENO, s, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        s += put;
-        n -= static_cast<size_t>(put);
-    }
-}
-
-}  // namespace
-
-int std_streams::finish(const char* prog) {
-    const char* what = nullptr;
-    int err = 0;
+int std_streams::finish() {
+    // A file system may report a write error only when the file is closed.
+    if (close(STDOUT_FILENO) != 0 && write_errno_ == 0 && errno != EINTR) write_errno_ = errno;
     if (write_errno_ != 0) {
-        what = ": write error: ";
-        err = write_errno_;
-    } else if (read_errno_ != 0) {
-        what = ": read error: ";
-        err = read_errno_;
-    } else {
-        return 0;
+        report(prog_, ": write error: ", strerror(write_errno_));
+        if (status_ == 0) status_ = 1;
     }
-    char line[256];
-    line[0] = '\0';
-    strncat(line, prog, 64);
-    strcat(line, what);
-    strncat(line, strerror(err), sizeof line - strlen(line) - 2);
-    strcat(line, "\n");
-    put_stderr(line);
-    return 1;
+    return status_;
 }
 
 }  // namespace platform

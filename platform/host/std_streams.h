@@ -1,11 +1,13 @@
-// Standard input and output on a POSIX host: descriptors 0 and 1, read(2)
-// and write(2) in whole blocks, bytes passed unchanged.
+// The program's streams on a POSIX host: the files named on the command
+// line, or standard input, read in order as one stream, and standard
+// output; read(2) and write(2) in whole blocks, bytes passed unchanged.
 #ifndef PLATFORM_HOST_STD_STREAMS_H
 #define PLATFORM_HOST_STD_STREAMS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/command_line.h"
 #include "platform/content.h"
 
 namespace platform {
@@ -15,27 +17,42 @@ public:
     // Size of one read; a program's output buffer holds twice this.
     static constexpr size_t block = 256 * 1024;
 
-    // Where a standard stream is a pipe, widens it so that a block's output
-    // fits without a wait for the reader at each block.
-    // POSIX has no text mode: text and bytes alike pass unchanged.
-    std_streams(content in, content out);
+    // POSIX has no text mode: text and bytes alike pass unchanged.  prog
+    // names the program in messages.
+    std_streams(const char* prog, content in, content out);
 
-    // Reads what standard input has, up to cap bytes, waiting for at least
-    // one.  0 means the input is no longer good: end of input, or a read
-    // error that finish() reports.
+    // Takes the command line.  Prints the usage (summary says what the
+    // program does) or the version, or reports a bad option, and then
+    // returns false: there is nothing to read.  Else returns true, and
+    // read() goes through the named files, or standard input.
+    bool start(int argc, char** argv, const char* summary);
+
+    // Reads what the current file has, up to cap bytes, waiting for at
+    // least one.  A file that cannot be opened or read is reported at once
+    // and the next one is read.  0 means the input is no longer good: the
+    // last file is done, or a write has failed.
     size_t read(uint8_t* buf, size_t cap);
 
     // Writes all n bytes.  false after a write error that finish() reports;
     // nothing more may be written then.
     bool write(const uint8_t* buf, size_t n);
 
-    // Reports the first failure on standard error as "prog: read error: ..."
-    // or "prog: write error: ..." and returns the exit status, 1 after a
-    // failure, else 0.
-    int finish(const char* prog);
+    // Closes standard output, reports a write error, or one from the close,
+    // as "prog: write error: ...", and returns the exit status: 2 after a
+    // bad option, 1 after any other failure, else 0.
+    int finish();
 
 private:
-    int read_errno_ = 0;
+    bool open_next();
+    void fail_input(int err);
+
+    const char* prog_;
+    char** names_ = nullptr;  // the files still to open
+    int left_ = 0;
+    bool use_stdin_ = true;   // with no operand, standard input, once
+    int fd_ = -1;             // the file being read
+    const char* name_ = nullptr;
+    int status_ = 0;
     int write_errno_ = 0;
 };
 
