@@ -45,6 +45,7 @@ struct options {
     std::vector<size_t> trickle_splits;  // with in_mode::trickle
     int in_fd = -1;                      // with in_mode::fd
     std::vector<std::string> args;
+    std::string dir;  // where the program runs, if not here
 };
 
 struct result {
@@ -99,6 +100,7 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
     const pid_t pid = fork();
     if (pid == 0) {
         signal(SIGPIPE, opt.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        if (!opt.dir.empty() && chdir(opt.dir.c_str()) != 0) _exit(126);
         if (opt.in == in_mode::directory) {
             const int d = open(".", O_RDONLY | O_DIRECTORY);
             dup2(d, 0);
@@ -352,13 +354,107 @@ TEST(Process, UnscrambleKnownStreams) {
     EXPECT_TRUE(same(run(SCRAMBLE_BIN, letter).out, letter_scr));
 }
 
-TEST(Process, ArgumentsAreIgnored) {
-    options opt;
-    opt.args = {"--help", "-x", "file"};
-    const result r = run(SCRAMBLE_BIN, "hello, world\n", opt);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, scrambled("hello, world\n"));
+std::string unscrambled(const std::string& s) {
+    scheme::decoder st;
+    std::vector<uint8_t> out(s.size());
+    out.resize(
+        scheme::decode(st, reinterpret_cast<const uint8_t*>(s.data()), s.size(), out.data()));
+    return as_string(out);
+}
+
+void write_file(const std::string& path, const std::string& content) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    write_all(fd, content.data(), content.size());
+    close(fd);
+}
+
+// Operands are files read in order as one stream, "-" is standard input;
+// options ask for the usage or the version, and anything else that looks
+// like an option is refused before anything is read.
+TEST(Process, CommandLine) {
+    char dir[] = "/tmp/scramble-operands-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string a = "Dear Ada,\n\tthe parcel ", b = sample_text(300 * 1024), dash = "dash!";
+    const std::string in = "from standard input\n";
+    write_file(std::string(dir) + "/a", a);
+    write_file(std::string(dir) + "/b", b);
+    write_file(std::string(dir) + "/-x", dash);
+    ASSERT_EQ(mkdir((std::string(dir) + "/d").c_str(), 0700), 0);
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;  // the stream the program should make its output from
+        int status;
+        std::string err;  // after "prog: "; "%" stands for the program's name
+        out_mode out = out_mode::pipe;
+    } cases[] = {
+        {"no operand: standard input", {}, in, 0, ""},
+        {"- alone", {"-"}, in, 0, ""},
+        {"one file", {"a"}, a, 0, ""},
+        {"two files as one stream", {"a", "b"}, a + b, 0, ""},
+        {"- in the middle", {"a", "-", "b"}, a + in + b, 0, ""},
+        {"a missing file between two",
+         {"a", "missing", "b"},
+         a + b,
+         1,
+         "missing: No such file or directory\n"},
+        {"a directory", {"a", "d"}, a, 1, "d: Is a directory\n"},
+        {"-- ends the options", {"--", "-x", "a"}, dash + a, 0, ""},
+        {"an unknown short option",
+         {"a", "-x"},
+         "",
+         2,
+         "unrecognized option '-x'\nTry '% --help' for more information.\n"},
+        {"an unknown long option",
+         {"--frobnicate"},
+         "",
+         2,
+         "unrecognized option '--frobnicate'\nTry '% --help' for more information.\n"},
+        {"usage to a full disk",
+         {"--help"},
+         "",
+         1,
+         "write error: No space left on device\n",
+         out_mode::dev_full},
+    };
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(name_of(prog) + ": " + c.name);
+            options opt;
+            opt.args = c.args;
+            opt.dir = dir;
+            opt.out = c.out;
+            const result r = run(prog, in, opt);
+            EXPECT_TRUE(r.exited);
+            EXPECT_EQ(r.status, c.status);
+            std::string err = c.err;
+            for (size_t at; (at = err.find('%')) != std::string::npos;)
+                err.replace(at, 1, name_of(prog));
+            EXPECT_EQ(r.err, err.empty() ? "" : name_of(prog) + ": " + err);
+            if (c.out == out_mode::pipe) {
+                EXPECT_TRUE(same(r.out, scr ? scrambled(c.input) : unscrambled(c.input)));
+            }
+        }
+        // The usage and the version go to standard output, and nothing is read.
+        options help;
+        help.args = {"a", "--help", "-x"};
+        const result h = run(prog, in, help);
+        EXPECT_EQ(h.status, 0);
+        EXPECT_EQ(h.err, "");
+        EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [FILE]...\n"), 0u) << h.out;
+        EXPECT_NE(h.out.find("--version"), std::string::npos);
+        EXPECT_NE(h.out.find(name_of(prog) + "(1)"), std::string::npos);
+        options version;
+        version.args = {"--version"};
+        const result v = run(prog, in, version);
+        EXPECT_EQ(v.status, 0);
+        EXPECT_EQ(v.out, name_of(prog) + " (scramble) " SCRAMBLE_VERSION "\n");
+    }
+    for (const char* f : {"a", "b", "-x"}) unlink((std::string(dir) + "/" + f).c_str());
+    rmdir((std::string(dir) + "/d").c_str());
+    rmdir(dir);
 }
 
 struct fault_case {
@@ -372,6 +468,12 @@ struct fault_case {
 const std::vector<fault_case> faults = {
     {"/dev/full", {.out = out_mode::dev_full}, 1000, 1, "write error: No space left on device\n"},
     {"closed stdout", {.out = out_mode::closed}, 1000, 1, "write error: Bad file descriptor\n"},
+    // Found only when standard output is closed at the end.
+    {"closed stdout, nothing to write",
+     {.out = out_mode::closed},
+     0,
+     1,
+     "write error: Bad file descriptor\n"},
     {"directory as stdin", {.in = in_mode::directory}, 0, 1, "read error: Is a directory\n"},
     {"closed stdin", {.in = in_mode::closed}, 0, 1, "read error: Bad file descriptor\n"},
     {"reader gone, SIGPIPE ignored",
@@ -466,6 +568,36 @@ TEST(Process, OutputBeforeAReadErrorIsKept) {
         EXPECT_TRUE(same(r.out, want));
     }
     munmap(mem, 2 * page);
+}
+
+// Standard output, where it is a pipe of the usual size, is widened to
+// hold a whole block's output; a pipe made small, as the kernel makes them
+// once a user's allowance for pipe buffers is spent, is left alone.
+TEST(Process, OutputPipeIsWidenedOnlyFromTheUsualSize) {
+    const struct {
+        int start, after;
+    } cases[] = {{64 << 10, 512 << 10}, {4096, 4096}, {1 << 20, 1 << 20}};
+    for (const char* prog : programs) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(name_of(prog) + " from " + std::to_string(c.start));
+            int out[2];
+            ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+            ASSERT_EQ(fcntl(out[1], F_SETPIPE_SZ, c.start), c.start);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                dup2(open("/dev/null", O_RDONLY), 0);
+                dup2(out[1], 1);
+                execl(prog, prog, nullptr);
+                _exit(127);
+            }
+            close(out[1]);
+            int st = 0;
+            waitpid(pid, &st, 0);
+            EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+            EXPECT_EQ(fcntl(out[0], F_GETPIPE_SZ), c.after);
+            close(out[0]);
+        }
+    }
 }
 
 // A user typing at a terminal sees each line answered while the input is

@@ -12,18 +12,25 @@ namespace platform {
 
 namespace {
 
-void widen_pipe(int fd) {
+// Where a standard stream is a pipe, widens it to want bytes, so that a
+// block's output goes out, and the next block comes in, without a wait for
+// the other end part way.  Pipe buffers count against an allowance per
+// user, and a pipe made when that is spent gets a single page.  So only a
+// pipe of the usual size is widened, and only if the allowance still has
+// room for twice the size: the kernel refuses the first try otherwise, and
+// other programs' pipes keep theirs.
+void widen(int fd, size_t want) {
 #ifdef F_SETPIPE_SZ
+    constexpr int usual = 64 << 10;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
     const int have = fcntl(fd, F_GETPIPE_SZ);
-    static const int sizes[] = {1 << 20, 256 << 10};
-    for (int want : sizes) {
-        if (have >= want) return;
-        if (fcntl(fd, F_SETPIPE_SZ, want) >= 0) return;  // else over a limit: try less
-    }
+    if (have < usual || size_t(have) >= want) return;
+    if (fcntl(fd, F_SETPIPE_SZ, int(2 * want)) < 0) return;
+    fcntl(fd, F_SETPIPE_SZ, int(want));
 #else
     (void)fd;
+    (void)want;
 #endif
 }
 
@@ -68,6 +75,8 @@ void report(const char* a, const char* b = "", const char* c = "", const char* d
 
 const option_syntax syntax = {'-', "--help", "--version", "--", "-"};
 
+constexpr size_t input_pipe = 512 << 10, output_pipe = 512 << 10;
+
 }  // namespace
 
 bool std_streams::start(int argc, char** argv, const char* summary) {
@@ -103,7 +112,7 @@ bool std_streams::start(int argc, char** argv, const char* summary) {
     names_ = c.operands;
     left_ = c.count;
     use_stdin_ = c.count == 0;
-    widen_pipe(STDOUT_FILENO);
+    widen(STDOUT_FILENO, output_pipe);
     return true;
 }
 
@@ -130,7 +139,7 @@ bool std_streams::open_next() {
         if (strcmp(name_, "-") == 0) {
             fd_ = STDIN_FILENO;
             static bool widened = false;
-            if (!widened) widen_pipe(STDIN_FILENO);
+            if (!widened) widen(STDIN_FILENO, input_pipe);
             widened = true;
             return true;
         }

@@ -58,7 +58,8 @@ printf '\270\001\114\315\041' > EXIT1.COM
 plains="LETTER MIXED BIG EMPTY SHORT2 SHORT7 SHORTNL GARCON POUND BOXES PRO0A PRO0D PRO1A CRS"
 
 : > rows
-row() { echo "$1 $2 $3 $4 $5" >> rows; }  # row PROGRAM INPUT OUTPUT WANT STATUS
+# row PROGRAM INPUT OUTPUT WANT STATUS [ARGUMENTS]
+row() { echo "$1 $2 $3 $4 $5${6:+ $6}" >> rows; }
 
 row EXIT1 EMPTY.TXT EXIT1.OUT - 1
 for f in $plains; do
@@ -87,13 +88,32 @@ ln -s /dev/full FULL.OUT
 row SCRAMBLE BIG.TXT FULL.OUT - 1
 row UNSCRAMB BIG.HS FULL.OUT - 1
 
-# Both IF lines redirect, whichever holds, so each appends.
+# The command line: files read in order as one stream, standard input left
+# alone, a missing file reported and skipped, /? and a bad switch.
+cat LETTER.LF MIXED.LF | "$bin/scramble" > TWO.HS
+cat LETTER.LF MIXED.LF | to_file > TWO.TM
+printf 'never read\r\n' > STDIN.TXT
+row SCRAMBLE STDIN.TXT ONE.S LETTER.HS 0 LETTER.TXT
+row SCRAMBLE STDIN.TXT TWO.S TWO.HS 0 "LETTER.TXT MIXED.TXT"
+row SCRAMBLE STDIN.TXT MISSING.S TWO.HS 1 "LETTER.TXT NOFILE.TXT MIXED.TXT"
+head -c 100 TWO.HS > PART1.HS
+tail -c +101 TWO.HS > PART2.HS
+row UNSCRAMB STDIN.TXT TWO.U TWO.TM 0 "PART1.HS PART2.HS"
+printf 'Usage: scramble [FILE]...\r\nScramble each FILE, or standard input, to standard output.\r\n' > HELP.WNT
+printf 'Usage: unscramble [FILE]...\r\nUnscramble each FILE, or standard input, to standard output.\r\n' > UHELP.WNT
+row SCRAMBLE STDIN.TXT HELP.OUT - 0 /?
+row UNSCRAMB STDIN.TXT UHELP.OUT - 0 /?
+row SCRAMBLE STDIN.TXT BAD.OUT EMPTY.TXT 2 /X
+
+# Every IF line redirects, whichever holds, so each appends.  ERRORLEVEL n
+# holds for n and above.
 {
     n=0
-    while read -r prog in out want status; do
+    while read -r prog in out want status args; do
         n=$((n + 1))
-        printf '%s < %s > %s\r\n' "$prog" "$in" "$out"
-        printf 'IF ERRORLEVEL 1 ECHO %s 1>>STATUS.LOG\r\n' "$n"
+        printf '%s %s< %s > %s\r\n' "$prog" "${args:+$args }" "$in" "$out"
+        printf 'IF ERRORLEVEL 2 ECHO %s 2>>STATUS.LOG\r\n' "$n"
+        printf 'IF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO %s 1>>STATUS.LOG\r\n' "$n"
         printf 'IF NOT ERRORLEVEL 1 ECHO %s 0>>STATUS.LOG\r\n' "$n"
     done < rows
     printf 'ECHO done>DONE.TXT\r\n'
@@ -119,18 +139,23 @@ check() {  # check WHAT EXPECTED_FILE ACTUAL_FILE
     fi
 }
 n=0
-while read -r prog in out want status; do
+while read -r prog in out want status args; do
     n=$((n + 1))
     if [ "$want" != - ]; then
-        check "$prog < $in: output" "$want" "$out"
+        check "$prog $args< $in: output" "$want" "$out"
     fi
     if grep -qx "$n $status$(printf '\r')" STATUS.LOG; then
-        echo "ok   $prog < $in: ERRORLEVEL $status"
+        echo "ok   $prog $args< $in: ERRORLEVEL $status"
     else
-        echo "FAIL $prog < $in: ERRORLEVEL $status expected"
+        echo "FAIL $prog $args< $in: ERRORLEVEL $status expected"
         fail=1
     fi
 done < rows
+# The usage starts with the synopsis and what the program does.
+for h in HELP UHELP; do
+    head -c "$(wc -c < "$h.WNT")" "$h.OUT" > "$h.TOP"
+    check "$h: /? prints the usage" "$h.WNT" "$h.TOP"
+done
 # The other way round: DOS-made files on the host.
 for f in $plains; do
     "$bin/unscramble" < "$f.S" > "$f.HU"
