@@ -570,6 +570,24 @@ TEST(Process, OutputBeforeAReadErrorIsKept) {
     munmap(mem, 2 * page);
 }
 
+// The loop that lost data when operands were ignored: each name read from
+// the loop's input is a file, and the loop's input is left to the loop.
+TEST(Process, ShellLoopOverNames) {
+    char dir[] = "/tmp/scramble-loop-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    write_file(d + "/a.txt", "first file\n");
+    write_file(d + "/b.txt", "second file\n");
+    const std::string cmd = "cd " + d + " && printf 'a.txt\\nb.txt\\n' | while read f; do " +
+                            SCRAMBLE_BIN + " \"$f\" > \"$f.scr\" || exit 1; done";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(read_file(d + "/a.txt.scr"), scrambled("first file\n"));
+    EXPECT_EQ(read_file(d + "/b.txt.scr"), scrambled("second file\n"));
+    for (const char* f : {"a.txt", "b.txt", "a.txt.scr", "b.txt.scr"})
+        unlink((d + "/" + f).c_str());
+    rmdir(dir);
+}
+
 // Standard output, where it is a pipe of the usual size, is widened to
 // hold a whole block's output; a pipe made small, as the kernel makes them
 // once a user's allowance for pipe buffers is spent, is left alone.
