@@ -116,6 +116,8 @@ struct fake_dos {
     std::vector<std::pair<size_t, size_t>> at_read;    // {input so far, output so far}
     std::vector<std::pair<std::string, bytes>> files;  // what open_file finds, by name
     std::vector<bytes> contents;                       // of each file opened, by handle
+    std::vector<std::string> names;
+    std::string unreadable;  // reads of this file report carry
     std::vector<uint16_t> opened, closed;
 };
 
@@ -130,6 +132,7 @@ namespace platform::dos {
 bool read_handle(uint16_t handle, uint8_t* buf, uint16_t n, uint16_t& got) {
     fake_dos& d = *::dos;
     if (handle >= first_file_handle) {
+        if (d.names.at(handle - first_file_handle) == d.unreadable) return false;
         bytes& f = d.contents.at(handle - first_file_handle);
         got = uint16_t(std::min<size_t>(n, f.size()));
         std::copy(f.begin(), f.begin() + got, buf);
@@ -180,6 +183,7 @@ bool open_file(const char* name, uint16_t& handle, uint16_t& error) {
         if (file == name) {
             handle = uint16_t(first_file_handle + d.contents.size());
             d.contents.push_back(content);
+            d.names.push_back(file);
             d.opened.push_back(handle);
             return true;
         }
@@ -392,6 +396,11 @@ TEST(DosStreams, CommandLine) {
          {"A.TXT", "B.TXT"},
          1,
          ": NO.TXT: file not found\r\n"},
+        {"a file that cannot be read between two",
+         {"A.TXT", "BAD.TXT", "B.TXT"},
+         {"A.TXT", "B.TXT"},
+         1,
+         ": BAD.TXT: read error\r\n"},
         {"a bad switch", {"A.TXT", "/X"}, {}, 2, ": invalid switch /X\r\n"},
         {"usage", {"/?"}, {}, 0, ""},
     };
@@ -400,7 +409,8 @@ TEST(DosStreams, CommandLine) {
             SCOPED_TRACE(std::string(prog.name) + ": " + c.name);
             fake_dos d;
             d.reads = {"standard input is never read"};
-            d.files = {{"A.TXT", a}, {"B.TXT", b}};
+            d.files = {{"A.TXT", a}, {"B.TXT", b}, {"BAD.TXT", "never read"}};
+            d.unreadable = "BAD.TXT";
             dos = &d;
             EXPECT_EQ(prog.run(c.args), c.status);
             EXPECT_EQ(d.err, c.err[0] ? prog.name + std::string(c.err) : "");

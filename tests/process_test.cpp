@@ -399,7 +399,7 @@ TEST(Process, CommandLine) {
          a + b,
          1,
          "missing: No such file or directory\n"},
-        {"a directory", {"a", "d"}, a, 1, "d: Is a directory\n"},
+        {"a directory between two files", {"a", "d", "b"}, a + b, 1, "d: Is a directory\n"},
         {"-- ends the options", {"--", "-x", "a"}, dash + a, 0, ""},
         {"an unknown short option",
          {"a", "-x"},
@@ -592,6 +592,16 @@ TEST(Process, ShellLoopOverNames) {
 // hold a whole block's output; a pipe made small, as the kernel makes them
 // once a user's allowance for pipe buffers is spent, is left alone.
 TEST(Process, OutputPipeIsWidenedOnlyFromTheUsualSize) {
+    {
+        // Where a user may not have a 1 MiB pipe, or pages are not 4 KiB,
+        // the figures below do not hold.
+        int p[2];
+        ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+        const bool big = fcntl(p[1], F_SETPIPE_SZ, 1 << 20) == 1 << 20;
+        close(p[0]);
+        close(p[1]);
+        if (!big || sysconf(_SC_PAGESIZE) != 4096) GTEST_SKIP() << "pipes cannot be sized here";
+    }
     const struct {
         int start, after;
     } cases[] = {{64 << 10, 512 << 10}, {4096, 4096}, {1 << 20, 1 << 20}};

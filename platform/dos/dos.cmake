@@ -24,7 +24,8 @@ endif()
 enable_language(ASM)
 set(DOS_DIR ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos)
 
-# The format, where the time goes, for speed; the rest for size.
+# Everything for size: the images must stay under 4 KiB.  The format apart,
+# so that it can be given other flags.
 add_library(dos_scheme OBJECT scheme/encode.cpp scheme/decode.cpp)
 target_compile_options(dos_scheme PRIVATE ${DOS_FLAGS} -Os)
 target_compile_definitions(dos_scheme PRIVATE SCHEME_BYTEWISE)

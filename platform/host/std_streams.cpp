@@ -117,7 +117,7 @@ bool std_streams::start(int argc, char** argv, const char* summary) {
 }
 
 void std_streams::fail_input(int err) {
-    if (fd_ == STDIN_FILENO)
+    if (from_stdin_)
         report(prog_, ": read error: ", strerror(err));
     else
         report(prog_, ": ", name_, ": ", strerror(err));
@@ -136,7 +136,8 @@ bool std_streams::open_next() {
         } else {
             return false;
         }
-        if (strcmp(name_, "-") == 0) {
+        from_stdin_ = strcmp(name_, "-") == 0;
+        if (from_stdin_) {
             fd_ = STDIN_FILENO;
             static bool widened = false;
             if (!widened) widen(STDIN_FILENO, input_pipe);
@@ -159,7 +160,7 @@ size_t std_streams::read(uint8_t* buf, size_t cap) {
             if (would_block(errno) && wait_ready(fd_, POLLIN)) continue;
             fail_input(errno);
         }
-        if (fd_ != STDIN_FILENO) close(fd_);
+        if (!from_stdin_) close(fd_);
         fd_ = -1;
     }
     return 0;

@@ -49,8 +49,9 @@ private:
     const char* prog_;
     char** names_ = nullptr;  // the files still to open
     int left_ = 0;
-    bool use_stdin_ = true;   // with no operand, standard input, once
-    int fd_ = -1;             // the file being read
+    bool use_stdin_ = true;    // with no operand, standard input, once
+    int fd_ = -1;              // the file being read
+    bool from_stdin_ = false;  // it is standard input
     const char* name_ = nullptr;
     int status_ = 0;
     int write_errno_ = 0;
