@@ -1,12 +1,15 @@
 #!/bin/sh
 # Installs what the tests need, builds, and runs the whole test suite:
 # unit and process tests, the DOS programs under DOSBox, the suite again
-# under AddressSanitizer and UBSan, a short fuzzing run, and 5 GiB through
-# scramble | unscramble.
+# under AddressSanitizer and UBSan, byte-wise only, with g++ 11, with the
+# Debian distribution flags, with lld and with gold; the Debian package,
+# installed into a scratch root and checked with lintian; a short fuzzing
+# run; and 5 GiB through scramble | unscramble.
 set -eu
 cd "$(dirname "$0")"
 
-need="cmake ninja-build g++ libgtest-dev clang libclang-rt-14-dev dosbox perl time"
+need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
+time dpkg-dev lintian"
 missing=""
 for pkg in $need; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
@@ -44,6 +47,49 @@ cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQU
     -DSCRAMBLE_DOS=OFF
 cmake --build build-bytewise
 ctest --test-dir build-bytewise --output-on-failure -j "$jobs" -LE long
+
+# suite NAME [cmake options]: a build of the whole suite in build-NAME, run.
+suite() {
+    name=$1
+    shift
+    cmake -S . -B "build-$name" -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON "$@"
+    cmake --build "build-$name"
+    ctest --test-dir "build-$name" --output-on-failure -j "$jobs" -LE long
+}
+
+echo "== g++ 11"
+CXX=g++-11 suite gcc11 -DSCRAMBLE_DOS=OFF
+
+echo "== Debian distribution flags, and the package"
+(
+    DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    export DEB_BUILD_MAINT_OPTIONS
+    eval "$(dpkg-buildflags --export=sh)"
+    # As Debian's CMake helper does: the preprocessor flags go with the
+    # compiler's.
+    CXXFLAGS="$CXXFLAGS $CPPFLAGS"
+    export CXXFLAGS
+    suite dist -DSCRAMBLE_DOS=ON
+)
+(
+    cd build-dist
+    rm -f ./*.deb
+    cpack -G DEB
+    deb=$(ls ./*.deb)
+    rm -rf root
+    dpkg -x "$deb" root
+    root/usr/bin/scramble ../samples/letter.txt | root/usr/bin/unscramble | cmp - ../samples/letter.txt
+    root/usr/bin/scramble ../samples/letter.txt | cmp - ../samples/letter.scr
+    root/usr/bin/unscramble --version
+    cmp root/usr/share/scramble/dos/SCRAMBLE.COM dos/SCRAMBLE.COM
+    cmp root/usr/share/scramble/dos/UNSCRAMB.COM dos/UNSCRAMB.COM
+    lintian --fail-on error,warning "$deb" 2>/dev/null
+    echo "test.sh: $deb installs and runs, and lintian finds no error or warning"
+)
+
+echo "== lld and gold"
+LDFLAGS=-fuse-ld=lld suite lld
+LDFLAGS=-fuse-ld=gold suite gold
 
 echo "== fuzzing"
 fuzz/run.sh 10

@@ -92,8 +92,8 @@ SCHEME_SSSE3 inline uint8_t* compact_block(bytes values, bytes kept, uint8_t* o)
     const bytes lo = shuffle(values, load(compact.from[m & 0xFF]));
     __builtin_memcpy(o, &lo, 8);
     o += compact.length[m & 0xFF];
-    const bytes upper = __builtin_shufflevector(values, values, 8, 9, 10, 11, 12, 13, 14, 15, 8, 9,
-                                                10, 11, 12, 13, 14, 15);
+    const bytes upper =
+        pick<8, 9, 10, 11, 12, 13, 14, 15, 8, 9, 10, 11, 12, 13, 14, 15>(values, values);
     const bytes hi = shuffle(upper, load(compact.from[m >> 8]));
     __builtin_memcpy(o, &hi, 8);
     return o + compact.length[m >> 8];

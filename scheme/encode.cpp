@@ -85,10 +85,8 @@ constexpr expansions expand = make_expansions();
 SCHEME_SSSE3 inline uint8_t* expand_block(bytes codes, bytes escaped, uint8_t* o) {
     const unsigned m = lane_bits(escaped);
     const bytes esc = splat(escape_byte);
-    const bytes lo =
-        __builtin_shufflevector(esc, codes, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-    const bytes hi = __builtin_shufflevector(esc, codes, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
-                                             29, 14, 30, 15, 31);
+    const bytes lo = pick<0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23>(esc, codes);
+    const bytes hi = pick<8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31>(esc, codes);
     store(o, shuffle(lo, load(expand.from[m & 0xFF])));
     o += expand.length[m & 0xFF];
     store(o, shuffle(hi, load(expand.from[m >> 8])));

@@ -13,6 +13,7 @@
 #define SCHEME_WIDE 1
 #if defined(__x86_64__)
 #define SCHEME_SHUFFLES 1
+#include <cpuid.h>
 #endif
 
 namespace scheme::wide {
@@ -47,10 +48,22 @@ inline bool any(bytes m) {
 #endif
 }
 
+// Lane j of the result is lane I[j] of a, or lane I[j] - 16 of b, with
+// constant indexes.  Clang and GCC 12 have __builtin_shufflevector; GCC 11
+// has only __builtin_shuffle, which gives the same instructions.
+template <int... I>
+inline bytes pick(bytes a, bytes b) {
+    static_assert(sizeof...(I) == block);
+#if defined(__clang__)
+    return __builtin_shufflevector(a, b, I...);
+#else
+    return __builtin_shuffle(a, b, bytes{I...});
+#endif
+}
+
 // Lane j of the result is lane j - 1 of v; lane 0 is zero.
 inline bytes shift_up(bytes v) {
-    return __builtin_shufflevector(bytes{}, v, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                                   28, 29, 30);
+    return pick<15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30>(bytes{}, v);
 }
 
 #ifdef SCHEME_SHUFFLES
@@ -67,9 +80,15 @@ SCHEME_SSSE3 inline bytes shuffle(bytes v, bytes index) {
     return (bytes)__builtin_ia32_pshufb128((chars)v, (chars)index);
 }
 
+// Asked of the processor itself, through the compiler's header: the
+// compiler's own __builtin_cpu_supports needs a symbol from libgcc that a
+// link-time optimised build can miss.
 inline bool have_shuffles() {
     static int known = -1;  // the host's answer, asked once
-    if (known < 0) known = __builtin_cpu_supports("ssse3") ? 1 : 0;
+    if (known < 0) {
+        unsigned a, b, c, d;
+        known = __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) ? 1 : 0;
+    }
     return known != 0;
 }
 #endif
