@@ -34,19 +34,19 @@ jobs=$(nproc 2>/dev/null || echo 2)
 echo "== build and test"
 cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON
 cmake --build build
-ctest --test-dir build --output-on-failure -j "$jobs" -LE long
+(cd build && ctest --output-on-failure -j "$jobs" -LE long)
 
 echo "== address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
     -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-sanitize
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE long
+(cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE long)
 
 echo "== byte-wise build"
 cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
     -DSCRAMBLE_DOS=OFF
 cmake --build build-bytewise
-ctest --test-dir build-bytewise --output-on-failure -j "$jobs" -LE long
+(cd build-bytewise && ctest --output-on-failure -j "$jobs" -LE long)
 
 # suite NAME [cmake options]: a build of the whole suite in build-NAME, run.
 suite() {
@@ -54,7 +54,7 @@ suite() {
     shift
     cmake -S . -B "build-$name" -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON "$@"
     cmake --build "build-$name"
-    ctest --test-dir "build-$name" --output-on-failure -j "$jobs" -LE long
+    (cd "build-$name" && ctest --output-on-failure -j "$jobs" -LE long)
 }
 
 echo "== g++ 11"
@@ -95,6 +95,6 @@ echo "== fuzzing"
 fuzz/run.sh 10
 
 echo "== long streams"
-ctest --test-dir build --output-on-failure -L long
+(cd build && ctest --output-on-failure -L long)
 
 echo "test.sh: all passed"
