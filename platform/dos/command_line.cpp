@@ -16,7 +16,7 @@ char* dos_argv[platform::dos::max_args];
 int dos_command_line() {
     // The tail lies at offset 80h of our segment.  Through the asm the
     // compiler sees an address it cannot take for a null pointer's.
-    const volatile uint8_t* tail;
+    const uint8_t* tail;
     asm("" : "=r"(tail) : "0"(0x80));
     return platform::dos::split_command_tail(tail, "", text, dos_argv);
 }

@@ -16,35 +16,29 @@ inline constexpr size_t max_args = tail_room / 2 + 2;
 
 // Splits tail into text (tail_room bytes) and argv (max_args entries):
 // argv[0] is prog, argv[argc] is null.  Returns argc.
-inline int split_command_tail(const volatile uint8_t* tail, const char* prog, char* text,
-                              char** argv) {
-    size_t n = tail[0];
-    if (n > tail_room - 2) n = tail_room - 2;
-    int argc = 0;
-    argv[argc++] = const_cast<char*>(prog);
-    size_t k = 0;
+inline int split_command_tail(const uint8_t* tail, const char* prog, char* text, char** argv) {
+    const uint8_t* p = tail + 1;
+    const uint8_t* const end = p + (tail[0] < tail_room - 2 ? tail[0] : tail_room - 2);
+    char** a = argv;
+    *a++ = const_cast<char*>(prog);
+    char* t = text;
     bool in_word = false, quoted = false;
-    for (size_t i = 1; i <= n; ++i) {
-        const char c = static_cast<char>(tail[i]);
-        if (c == '\r') break;
-        if (c == '"') {
-            quoted = !quoted;
-            if (!in_word) argv[argc++] = text + k;
-            in_word = true;
-            continue;
-        }
-        if (!quoted && (c == ' ' || c == '\t')) {
-            if (in_word) text[k++] = '\0';
+    for (; p < end && *p != '\r'; ++p) {
+        const char c = static_cast<char>(*p);
+        const bool quote = c == '"';
+        quoted ^= quote;
+        if (!quoted && !quote && (c == ' ' || c == '\t')) {
+            if (in_word) *t++ = '\0';
             in_word = false;
             continue;
         }
-        if (!in_word) argv[argc++] = text + k;
+        if (!in_word) *a++ = t;
         in_word = true;
-        text[k++] = c;
+        if (!quote) *t++ = c;
     }
-    if (in_word) text[k++] = '\0';
-    argv[argc] = nullptr;
-    return argc;
+    if (in_word) *t = '\0';
+    *a = nullptr;
+    return static_cast<int>(a - argv);
 }
 
 }  // namespace platform::dos

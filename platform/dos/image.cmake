@@ -9,7 +9,7 @@ set(DOS_DIR ${SCRAMBLE_SOURCE_DIR}/platform/dos)
 set(DOS_FLAGS -m16 -march=i386 -ffreestanding -fno-pic -fno-pie -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fno-threadsafe-statics -fno-tree-loop-distribute-patterns
-  -ffunction-sections -fdata-sections -mregparm=3 -Os
+  -ffunction-sections -fdata-sections -mregparm=3 -mpreferred-stack-boundary=2 -Os
   -Wall -Wextra -Wshadow -Wconversion $<$<BOOL:${SCRAMBLE_WERROR}>:-Werror>)
 
 set(DOS_LINK_FLAGS -m16 -nostdlib -static -no-pie -Wl,-T,${DOS_DIR}/com.ld -Wl,--build-id=none

@@ -18,8 +18,6 @@ const char* open_error(uint16_t code) {
             return ": file not found";
         case 3:
             return ": path not found";
-        case 4:
-            return ": too many open files";
         case 5:
             return ": access denied";
     }
@@ -45,8 +43,7 @@ bool std_streams::start(int argc, char** argv, const char* summary) {
         // The usage goes out as it stands, CR LF and all, whatever the mode.
         const char* const pieces[] = {"Usage: ", prog_, " [FILE]...\r\n", summary,
                                       "\r\nWith no FILE, read standard input.\r\n"
-                                      "ERRORLEVEL is 0 on success, 1 after an error, 2 after a "
-                                      "bad switch.\r\n"};
+                                      "ERRORLEVEL 0: done, 1: an error, 2: a bad switch.\r\n"};
         for (const char* s : pieces) {
             size_t n = 0;
             while (s[n]) ++n;
