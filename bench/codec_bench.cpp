@@ -54,8 +54,9 @@ int main() {
 
     std::printf("%-10s %14s %14s %14s %14s\n", "path", "encode text", "decode text",
                 "encode random", "decode random");
-    const char* names[] = {"bytewise", "blocks", "shuffles"};
-    for (auto p : {scheme::path::bytewise, scheme::path::blocks, scheme::path::shuffles}) {
+    const char* names[] = {"bytewise", "fused", "blocks", "shuffles"};
+    for (auto p : {scheme::path::bytewise, scheme::path::fused, scheme::path::blocks,
+                   scheme::path::shuffles}) {
         if (!scheme::have_path(p)) continue;
         auto enc = [p](scheme::encoder& st, const uint8_t* in, size_t n, uint8_t* out) {
             return scheme::encode_with(p, st, in, n, out);

@@ -16,7 +16,7 @@ scheme="$root/scheme/encode.cpp $root/scheme/decode.cpp"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=64}"
 
 status=0
-for target in roundtrip decode paths text_mode; do
+for target in roundtrip decode paths text; do
     # shellcheck disable=SC2086
     clang++ $flags -o "$out/fuzz_$target" "$root/fuzz/fuzz_$target.cpp" $scheme
     corpus=$out/corpus/$target

@@ -1,4 +1,5 @@
 #include "scheme.h"
+#include "runs.h"
 #include "wide.h"
 
 namespace scheme {
@@ -58,6 +59,66 @@ inline uint8_t* decode_body(decoder& state, const uint8_t* in, size_t i, size_t 
 size_t decode_bytewise(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     const size_t done = decode_prologue(state, in, n, out);
     return static_cast<size_t>(decode_body(state, in, done, n, out + done) - out);
+}
+
+// One table look-up a body byte: the byte written, or 0 where the body byte
+// gives more or less than one: a newline (a CR first under text rules), an
+// escape, a byte that is dropped.  No other body byte gives 0.
+struct fused_values {
+    uint8_t code[256];
+};
+
+constexpr fused_values make_fused_values() {
+    fused_values t{};
+    for (int i = 0; i < 256; ++i) {
+        const auto s = static_cast<uint8_t>(i);
+        const uint8_t v = s == newline_code ? newline : static_cast<uint8_t>(s - 1);
+        if (s != escape_byte && !is_dropped(s) && v != newline) t.code[i] = v;
+    }
+    return t;
+}
+
+constexpr fused_values fused = make_fused_values();
+
+inline uint8_t* put_plain(uint8_t* o, uint8_t v, bool crlf) {
+    if (crlf && v == text_lf) *o++ = text_cr;
+    *o++ = v;
+    return o;
+}
+
+// Unscrambles in[0..n) into out as text under rules; see decode_text.
+size_t decode_fused(decoder& state, const uint8_t* in, size_t n, uint8_t* out, bool crlf) {
+    const uint8_t* p = in;
+    const uint8_t* const end = in + n;
+    uint8_t* o = out;
+    while (state.position < prologue_length && p != end)
+        o = put_plain(o, static_cast<uint8_t>(*p++ - scramble_key[state.position++]), crlf);
+    if (state.escape && p != end) {
+        o = put_plain(o, unescape(*p++), crlf);
+        state.escape = false;
+    }
+    while (p != end) {
+        const size_t run = run_of_codes<fused>(p, static_cast<size_t>(end - p), o);
+        p += run;
+        o += run;
+        if (p == end) break;
+        const uint8_t s = *p++;
+        if (s == newline_code) {  // the most common: one a line
+            if (crlf) *o++ = text_cr;
+            *o++ = newline;
+        } else if (const uint8_t v = fused.code[s]) {
+            *o++ = v;
+        } else if (s == escape_byte) {
+            if (p == end) {
+                state.escape = true;
+                break;
+            }
+            o = put_plain(o, unescape(*p++), crlf);
+        } else if (!is_dropped(s)) {
+            o = put_plain(o, newline, crlf);
+        }
+    }
+    return static_cast<size_t>(o - out);
 }
 
 #ifdef SCHEME_WIDE
@@ -168,8 +229,15 @@ size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t*
 #endif
     if (p == path::blocks) return decode_plain_blocks(state, in, n, out);
 #endif
-    (void)p;
+    if (p == path::fused) return decode_fused(state, in, n, out, false);
     return decode_bytewise(state, in, n, out);
+}
+
+size_t decode_text(decoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules) {
+#ifdef SCHEME_WIDE
+    if (!rules.crlf) return decode(state, in, n, out);
+#endif
+    return decode_fused(state, in, n, out, rules.crlf);
 }
 
 size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {

@@ -1,4 +1,5 @@
 #include "scheme.h"
+#include "runs.h"
 #include "wide.h"
 
 namespace scheme {
@@ -50,6 +51,63 @@ inline uint8_t* encode_body(const uint8_t* in, size_t n, uint8_t* o) {
 size_t encode_bytewise(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     const size_t done = encode_prologue(state, in, n, out);
     return static_cast<size_t>(encode_body(in + done, n - done, out + done) - out);
+}
+
+// One table look-up a byte: the code, or 0 where the byte needs more than a
+// code, an escape, or may need less: a CR or ^Z under text rules.
+struct fused_codes {
+    uint8_t code[256];
+};
+
+constexpr fused_codes make_fused_codes() {
+    fused_codes t{};
+    for (int i = 0; i < 256; ++i) {
+        const auto p = static_cast<uint8_t>(i);
+        if (!is_escaped(p) && p != text_cr && p != text_eof)
+            t.code[i] = p == newline ? newline_code : static_cast<uint8_t>(p + 1);
+    }
+    return t;
+}
+
+constexpr fused_codes fused = make_fused_codes();
+
+
+// Scrambles the text in[0..n) under rules into out; see encode_text.
+size_t encode_fused(encoder& state, const uint8_t* in, size_t n, uint8_t* out, bool crlf,
+                    bool& ended) {
+    const uint8_t* p = in;
+    const uint8_t* const end = in + n;
+    uint8_t* o = out;
+    while (state.position < prologue_length && p != end) {
+        const uint8_t c = *p++;
+        if (crlf && c == text_cr) continue;
+        if (crlf && c == text_eof) {
+            ended = true;
+            return static_cast<size_t>(o - out);
+        }
+        *o++ = static_cast<uint8_t>(c + scramble_key[state.position++]);
+    }
+    while (p != end) {
+        const size_t run = run_of_codes<fused>(p, static_cast<size_t>(end - p), o);
+        p += run;
+        o += run;
+        if (p == end) break;
+        const uint8_t c = *p++;
+        if (const uint8_t code = fused.code[c]) {
+            *o++ = code;
+        } else if (crlf && c == text_cr) {
+        } else if (crlf && c == text_eof) {
+            ended = true;
+            break;
+        } else if (is_escaped(c)) {
+            o[0] = escape_byte;
+            o[1] = escape_operand(c);
+            o += 2;
+        } else {
+            *o++ = static_cast<uint8_t>(c + 1);  // a CR or ^Z that is kept
+        }
+    }
+    return static_cast<size_t>(o - out);
 }
 
 #ifdef SCHEME_WIDE
@@ -140,6 +198,7 @@ SCHEME_SSSE3 size_t encode_shuffles(encoder& state, const uint8_t* in, size_t n,
 bool have_path(path p) {
     switch (p) {
         case path::bytewise:
+        case path::fused:
             return true;
         case path::blocks:
 #ifdef SCHEME_WIDE
@@ -160,7 +219,7 @@ bool have_path(path p) {
 path fastest_path() {
     if (have_path(path::shuffles)) return path::shuffles;
     if (have_path(path::blocks)) return path::blocks;
-    return path::bytewise;
+    return path::fused;
 }
 
 size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
@@ -170,8 +229,19 @@ size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t*
 #endif
     if (p == path::blocks) return encode_plain_blocks(state, in, n, out);
 #endif
-    (void)p;
+    if (p == path::fused) {
+        bool ended = false;
+        return encode_fused(state, in, n, out, false, ended);
+    }
     return encode_bytewise(state, in, n, out);
+}
+
+size_t encode_text(encoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules,
+                   bool& ended) {
+#ifdef SCHEME_WIDE
+    if (!rules.crlf) return encode(state, in, n, out);
+#endif
+    return encode_fused(state, in, n, out, rules.crlf, ended);
 }
 
 size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {

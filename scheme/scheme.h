@@ -94,13 +94,35 @@ size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out);
 // gives nothing.
 size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out);
 
+// How a platform stores plain text, handed in where plain text is read or
+// written.  With crlf, a text ends at its first ^Z and its CRs are not part
+// of it, and a CR goes before every LF when one is written: DOS text mode.
+struct text_rules {
+    bool crlf = false;
+};
+
+inline constexpr uint8_t text_cr = 0x0D;
+inline constexpr uint8_t text_lf = 0x0A;
+inline constexpr uint8_t text_eof = 0x1A;
+
+// encode for a plain text stored by rules: with crlf, CRs are dropped, and
+// a ^Z ends the text: ended is set, and nothing after it is taken.  out must
+// have room for 2 * n bytes.
+size_t encode_text(encoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules,
+                   bool& ended);
+
+// decode into a plain text stored by rules: with crlf, a CR before every
+// LF.  out must have room for 2 * n bytes.
+size_t decode_text(decoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules);
+
 // The ways encode and decode can work, slowest first: one byte at a time
-// (the reference, and all there is on DOS), 16-byte blocks of the body
+// through a table of codes (the reference), one table look-up a byte with
+// the text rules fused in (all there is on DOS), 16-byte blocks of the body
 // transformed at once where no byte in them needs a code of its own, and
 // blocks with escapes expanded or compacted by byte shuffles.  All give the
 // same output; encode and decode take the fastest that this build and
 // machine have.
-enum class path : uint8_t { bytewise, blocks, shuffles };
+enum class path : uint8_t { bytewise, fused, blocks, shuffles };
 
 bool have_path(path p);
 path fastest_path();

@@ -1,6 +1,8 @@
 // The scrambler's loop, over any standard streams that offer
 //   size_t read(uint8_t* buf, size_t cap);   // 0: input no longer good
 //   bool write(const uint8_t* buf, size_t n);  // false: stop
+//   bool stores_crlf(platform::content);     // text in DOS text mode
+//   void end_text();                          // the file's text has ended
 #ifndef SCRAMBLE_SCRAMBLE_H
 #define SCRAMBLE_SCRAMBLE_H
 
@@ -24,10 +26,13 @@ inline constexpr platform::content output = platform::content::bytes;
 template <class Streams>
 void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     scheme::encoder state;
+    const scheme::text_rules rules{io.stores_crlf(input)};
     for (;;) {
         const size_t n = io.read(in, cap);
         if (n == 0) return;
-        if (!io.write(out, scheme::encode(state, in, n, out))) return;
+        bool ended = false;
+        if (!io.write(out, scheme::encode_text(state, in, n, out, rules, ended))) return;
+        if (ended) io.end_text();
     }
 }
 

@@ -1,6 +1,6 @@
-// The DOS side of the standard streams, on the host: the text-mode rules
-// against a plain model of them, and the stream layer over a stand-in for
-// the int 21h calls, with the programs' own loops on top.
+// The DOS side of the standard streams, on the host: the stream layer over
+// a stand-in for the int 21h calls, with the programs' own loops and their
+// text mode on top.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include "platform/dos/command_tail.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/std_streams.h"
-#include "platform/dos/text_mode.h"
 #include "scheme/scheme.h"
 #include "scramble/scramble.h"
 #include "tests/support.h"
@@ -24,78 +23,6 @@ using bytes = std::string;
 
 using support::from_file;
 using support::to_file;
-
-bytes translate_from_file(bytes buf, bool& ended) {
-    ended = false;
-    auto* p = reinterpret_cast<uint8_t*>(buf.data());
-    buf.resize(platform::text_mode::from_file(p, buf.size(), ended));
-    return buf;
-}
-
-TEST(TextMode, FromFileCases) {
-    struct {
-        bytes in, out;
-        bool ended;
-    } cases[] = {
-        {"", "", false},
-        {"abc", "abc", false},
-        {"a\r\nb\r\n", "a\nb\n", false},
-        {"\r\r\r", "", false},
-        {"a\rb\r", "ab", false},  // a lone CR is dropped as well
-        {"ab\x1A"
-         "cd",
-         "ab", true},
-        {"\x1A", "", true},
-        {"x\r\x1A\r\ny", "x", true},
-        {bytes("a\0b", 3), bytes("a\0b", 3), false},
-    };
-    for (const auto& c : cases) {
-        bool ended;
-        EXPECT_EQ(translate_from_file(c.in, ended), c.out) << c.in;
-        EXPECT_EQ(ended, c.ended) << c.in;
-    }
-}
-
-TEST(TextMode, ToFileNeverSplitsAPairAndStopsAtTheRoom) {
-    const bytes in = "ab\ncd\n\nef";
-    for (size_t room = 2; room <= 16; ++room) {
-        bytes out;
-        size_t i = 0;
-        while (i < in.size()) {
-            std::vector<uint8_t> buf(room);
-            size_t produced = 0;
-            const size_t took =
-                platform::text_mode::to_file(reinterpret_cast<const uint8_t*>(in.data()) + i,
-                                             in.size() - i, buf.data(), room, produced);
-            ASSERT_GT(took, 0u) << room;
-            ASSERT_LE(produced, room);
-            const bytes piece(buf.begin(), buf.begin() + long(produced));
-            EXPECT_EQ(piece, to_file(in.substr(i, took))) << room;
-            out += piece;
-            i += took;
-        }
-        EXPECT_EQ(out, "ab\r\ncd\r\n\r\nef");
-    }
-}
-
-TEST(TextMode, ArbitraryBytesMatchTheModel) {
-    std::mt19937 rng(5);
-    const char alphabet[] = "ab\r\n\x1A\x19\x0C\xC4";
-    for (int round = 0; round < 500; ++round) {
-        bytes in(rng() % 300, ' ');
-        for (auto& c : in) c = alphabet[rng() % (sizeof alphabet - 1)];
-        bool ended;
-        EXPECT_EQ(translate_from_file(in, ended), from_file(in));
-        EXPECT_EQ(ended, in.find('\x1A') != bytes::npos);
-        std::vector<uint8_t> out(2 * in.size() + 2);
-        size_t produced = 0;
-        const size_t took =
-            platform::text_mode::to_file(reinterpret_cast<const uint8_t*>(in.data()), in.size(),
-                                         out.data(), out.size(), produced);
-        EXPECT_EQ(took, in.size());
-        EXPECT_EQ(bytes(out.begin(), out.begin() + long(produced)), to_file(in));
-    }
-}
 
 // A stand-in for DOS: standard input as a list of what each read returns,
 // standard output and error as strings, faults on request, and a count of

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -22,7 +23,7 @@ using support::path_name;
 // byte-wise reference.
 std::vector<scheme::path> fast_paths() {
     std::vector<scheme::path> v;
-    for (auto p : {scheme::path::blocks, scheme::path::shuffles})
+    for (auto p : {scheme::path::fused, scheme::path::blocks, scheme::path::shuffles})
         if (scheme::have_path(p)) v.push_back(p);
     return v;
 }
@@ -319,6 +320,60 @@ TEST(RoundTrip, TextModeCopiesOfAScrambledTextDecodeTheSame) {
             EXPECT_EQ(decode(p, crlf), plain) << path_name(p) << " " << seed;
             EXPECT_EQ(decode(p, padded), plain) << path_name(p) << " " << seed;
         }
+    }
+}
+
+// Plain text under DOS text rules, against the rules as they are stated:
+// encode_text drops every CR and ends at the first ^Z, decode_text puts a
+// CR before every LF.  Without rules both are the codec itself.  Dense in
+// the bytes that matter, in pieces of several sizes.
+TEST(TextRules, FollowTheModelHoweverTheTextIsSplit) {
+    // 0xC4 0xCB is an escaped newline.
+    const uint8_t alphabet[] = {'\r', '\n', 0x1A, 0xC4, 0x01, 0x0B, 0xFF,
+                                'a',  0x0C, 0x19, 0xC0, 0x00, 0xCB};
+    std::mt19937 rng(21);
+    const std::vector<std::vector<size_t>> splits = {{1}, {3}, {7, 1}, {5, 16}, {4096}};
+    for (int round = 0; round < 300; ++round) {
+        bytes in(size_t(rng() % 120));
+        for (auto& b : in) b = alphabet[rng() % sizeof alphabet];
+        if (round % 3 == 0) std::replace(in.begin(), in.end(), uint8_t(0x1A), uint8_t('z'));
+        const bytes enc_dos = encode(scheme::path::bytewise, support::from_file(in));
+        const bytes dec_dos = support::to_file(decode(scheme::path::bytewise, in));
+        for (const auto& sizes : splits) {
+            ASSERT_EQ(support::encode_text_pieces(in, sizes, {true}), enc_dos) << round;
+            ASSERT_EQ(support::decode_text_pieces(in, sizes, {true}), dec_dos) << round;
+            ASSERT_EQ(support::encode_text_pieces(in, sizes, {false}),
+                      encode(scheme::path::bytewise, in));
+            ASSERT_EQ(support::decode_text_pieces(in, sizes, {false}),
+                      decode(scheme::path::bytewise, in));
+        }
+    }
+}
+
+TEST(TextRules, Cases) {
+    const struct {
+        const char* name;
+        std::string plain, stored;  // the text, and its file under the rules
+    } cases[] = {
+        {"CR LF lines", "Header: one\ntwo\n", "Header: one\r\ntwo\r\n"},
+        {"CRs in the prologue", "Header: x", "He\rad\r\rer: x"},
+        {"a ^Z ends the text", "Header: ab",
+         "Header: ab\x1A"
+         "cd\r\n"},
+        {"a ^Z in the prologue", "He",
+         "He\x1A"
+         "ader: "},
+        {"a lone CR is dropped", "Header: ab", "Header: a\rb"},
+    };
+    for (const auto& c : cases) {
+        const bytes plain(c.plain.begin(), c.plain.end()), stored(c.stored.begin(), c.stored.end());
+        bool ended = false;
+        bytes out(2 * stored.size());
+        scheme::encoder st;
+        out.resize(
+            scheme::encode_text(st, stored.data(), stored.size(), out.data(), {true}, ended));
+        EXPECT_EQ(out, encode(scheme::path::bytewise, plain)) << c.name;
+        EXPECT_EQ(ended, c.stored.find('\x1A') != std::string::npos) << c.name;
     }
 }
 

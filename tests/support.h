@@ -19,13 +19,15 @@ namespace support {
 
 using bytes = std::vector<uint8_t>;
 
-inline const scheme::path all_paths[] = {scheme::path::bytewise, scheme::path::blocks,
-                                         scheme::path::shuffles};
+inline const scheme::path all_paths[] = {scheme::path::bytewise, scheme::path::fused,
+                                         scheme::path::blocks, scheme::path::shuffles};
 
 inline const char* path_name(scheme::path p) {
     switch (p) {
         case scheme::path::bytewise:
             return "bytewise";
+        case scheme::path::fused:
+            return "fused";
         case scheme::path::blocks:
             return "blocks";
         case scheme::path::shuffles:
@@ -103,8 +105,27 @@ B decode(const B& in) {
     return decode(scheme::fastest_path(), in);
 }
 
-// DOS text mode: reading a file drops every CR and ends at the first 0x1A;
-// writing one puts a CR before every LF.
+// Plain text under text rules, in pieces as above: encode_text, with the
+// end of the text where a ^Z was met, and decode_text.
+template <class B>
+B encode_text_pieces(const B& in, const std::vector<size_t>& sizes, scheme::text_rules rules) {
+    bool ended = false;
+    return in_pieces<scheme::encoder>(
+        in, sizes, 2, [&](scheme::encoder& st, const uint8_t* b, size_t n, uint8_t* o) {
+            return ended ? 0 : scheme::encode_text(st, b, n, o, rules, ended);
+        });
+}
+
+template <class B>
+B decode_text_pieces(const B& in, const std::vector<size_t>& sizes, scheme::text_rules rules) {
+    return in_pieces<scheme::decoder>(
+        in, sizes, 2, [&](scheme::decoder& st, const uint8_t* b, size_t n, uint8_t* o) {
+            return scheme::decode_text(st, b, n, o, rules);
+        });
+}
+
+// DOS text mode as it is stated: reading a file drops every CR and ends at
+// the first 0x1A; writing one puts a CR before every LF.
 template <class B>
 B from_file(const B& in) {
     B out;

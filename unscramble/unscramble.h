@@ -1,6 +1,7 @@
 // The unscrambler's loop, over any standard streams that offer
 //   size_t read(uint8_t* buf, size_t cap);   // 0: input no longer good
 //   bool write(const uint8_t* buf, size_t n);  // false: stop
+//   bool stores_crlf(platform::content);     // text in DOS text mode
 #ifndef UNSCRAMBLE_UNSCRAMBLE_H
 #define UNSCRAMBLE_UNSCRAMBLE_H
 
@@ -18,15 +19,16 @@ inline constexpr platform::content input = platform::content::bytes;
 inline constexpr platform::content output = platform::content::text;
 
 // Unscrambles standard input to standard output until the input ends or a
-// write fails.  out must hold cap bytes.  Each block's output is written out
+// write fails.  out must hold 2 * cap bytes.  Each block's output is written out
 // before the next read.  An escape_byte that ends the input gives nothing.
 template <class Streams>
 void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     scheme::decoder state;
+    const scheme::text_rules rules{io.stores_crlf(output)};
     for (;;) {
         const size_t n = io.read(in, cap);
         if (n == 0) return;
-        const size_t m = scheme::decode(state, in, n, out);
+        const size_t m = scheme::decode_text(state, in, n, out, rules);
         if (m != 0 && !io.write(out, m)) return;
     }
 }

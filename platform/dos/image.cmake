@@ -10,6 +10,7 @@ set(DOS_FLAGS -m16 -march=i386 -ffreestanding -fno-pic -fno-pie -fno-exceptions 
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fno-threadsafe-statics -fno-tree-loop-distribute-patterns
   -ffunction-sections -fdata-sections -mregparm=3 -mpreferred-stack-boundary=2 -Os
+  -fomit-frame-pointer
   -Wall -Wextra -Wshadow -Wconversion $<$<BOOL:${SCRAMBLE_WERROR}>:-Werror>)
 
 set(DOS_LINK_FLAGS -m16 -nostdlib -static -no-pie -Wl,-T,${DOS_DIR}/com.ld -Wl,--build-id=none

@@ -1,13 +1,9 @@
 #include "std_streams.h"
 
 #include "dos_calls.h"
-#include "text_mode.h"
 
 namespace platform {
 namespace {
-
-// Output in text mode, gathered for one DOS write at a time.
-uint8_t text_out[4 * 1024];
 
 const option_syntax syntax = {'/', "/?", nullptr, nullptr, nullptr};
 
@@ -104,11 +100,7 @@ size_t std_streams::read(uint8_t* buf, size_t cap) {
             end_file();
             continue;
         }
-        if (!text_in_) return got;
-        bool ended = false;
-        const size_t n = text_mode::from_file(buf, got, ended);
-        if (ended) end_file();  // the rest of the file is not text
-        if (n > 0) return n;    // a block of nothing but carriage returns: read on
+        return got;
     }
     return 0;
 }
@@ -122,19 +114,12 @@ bool std_streams::put(const uint8_t* buf, size_t n) {
 
 bool std_streams::write(const uint8_t* buf, size_t n) {
     if (write_failed_) return false;
-    if (!text_out_) {
-        for (size_t k; n > 0; buf += k, n -= k) {
-            k = n < block ? n : block;
-            if (!put(buf, k)) return false;
-        }
-        return true;
-    }
-    while (n > 0) {
-        size_t produced = 0;
-        const size_t took = text_mode::to_file(buf, n, text_out, sizeof text_out, produced);
-        buf += took;
-        n -= took;
-        if (!put(text_out, produced)) return false;
+    // As few DOS calls as a 16-bit count allows: each costs far more than a
+    // byte does.
+    constexpr size_t most = 0xFFF0;
+    for (size_t k; n > 0; buf += k, n -= k) {
+        k = n < most ? n : most;
+        if (!put(buf, k)) return false;
     }
     return true;
 }

@@ -19,10 +19,10 @@ public:
     // image, its buffers and the stack share one 64 KiB segment.
     static constexpr size_t block = 16 * 1024;
 
-    // Text is read and written in DOS text mode, bytes unchanged.  prog
-    // names the program in messages.
-    std_streams(const char* prog, content in, content out)
-        : prog_(prog), text_in_(in == content::text), text_out_(out == content::text) {}
+    // Bytes pass unchanged both ways; text is in DOS text mode, which the
+    // programs apply themselves (stores_crlf).  prog names the program in
+    // messages.
+    std_streams(const char* prog, content, content) : prog_(prog) {}
 
     // Takes the command line.  Prints the usage (summary says what the
     // program does) or reports a bad switch, and then returns false: there
@@ -30,17 +30,25 @@ public:
     // named files, or standard input.
     bool start(int argc, char** argv, const char* summary);
 
-    // Reads the next block of the current file; in text mode carriage
-    // returns are dropped and a file ends at its first 0x1A.  A file that
-    // cannot be opened or read is reported at once and the next one is
-    // read.  0 means the input is no longer good: the last file is done, or
-    // a write has failed.
+    // Reads the next block of the current file.  A file that cannot be
+    // opened or read is reported at once and the next one is read.  0 means
+    // the input is no longer good: the last file is done, or a write has
+    // failed.
     size_t read(uint8_t* buf, size_t cap);
 
-    // Writes all n bytes; in text mode a carriage return goes before each
-    // line feed.  false after a write error or a full disk; nothing more is
-    // written then.
+    // Writes all n bytes.  false after a write error or a full disk; nothing
+    // more is written then.
     bool write(const uint8_t* buf, size_t n);
+
+    // DOS text mode: a text's files hold CR LF line ends and end at their
+    // first ^Z.
+    bool stores_crlf(content c) const { return c == content::text; }
+
+    // The current file's text has ended (at a ^Z): the rest of it is not
+    // read.
+    void end_text() {
+        if (open_) end_file();
+    }
 
     // Reports a write failure on standard error as "prog: write error" and
     // returns the exit status: 2 after a bad switch, 1 after any other
@@ -54,8 +62,6 @@ private:
     void say(const char* a, const char* b = "", const char* c = "");
 
     const char* prog_;
-    bool text_in_;
-    bool text_out_;
     char** names_ = nullptr;  // the files still to open
     int left_ = 0;
     bool use_stdin_ = true;  // with no operand, standard input, once

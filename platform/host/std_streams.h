@@ -37,6 +37,11 @@ public:
     // nothing more may be written then.
     bool write(const uint8_t* buf, size_t n);
 
+    // POSIX stores text as it is: no CR LF, no ^Z, so a text never ends
+    // before its file does.
+    bool stores_crlf(content) const { return false; }
+    void end_text() {}
+
     // Closes standard output, reports a write error, or one from the close,
     // as "prog: write error: ...", and returns the exit status: 2 after a
     // bad option, 1 after any other failure, else 0.
