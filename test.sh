@@ -4,12 +4,13 @@
 # under AddressSanitizer and UBSan, byte-wise only, with g++ 11, with the
 # Debian distribution flags, with lld and with gold; the Debian package,
 # installed into a scratch root and checked with lintian; a short fuzzing
-# run; and 5 GiB through scramble | unscramble.
+# run; the Windows programs under wine (in the first build) and their zip;
+# and 5 GiB through scramble | unscramble.
 set -eu
 cd "$(dirname "$0")"
 
 need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
-time dpkg-dev lintian"
+time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db"
 missing=""
 for pkg in $need; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
@@ -38,13 +39,13 @@ cmake --build build
 
 echo "== address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
-    -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE long)
 
 echo "== byte-wise build"
 cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
-    -DSCRAMBLE_DOS=OFF
+    -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF
 cmake --build build-bytewise
 (cd build-bytewise && ctest --output-on-failure -j "$jobs" -LE long)
 
@@ -58,7 +59,7 @@ suite() {
 }
 
 echo "== g++ 11"
-CXX=g++-11 suite gcc11 -DSCRAMBLE_DOS=OFF
+CXX=g++-11 suite gcc11 -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF
 
 echo "== Debian distribution flags, and the package"
 (
@@ -69,7 +70,7 @@ echo "== Debian distribution flags, and the package"
     # compiler's.
     CXXFLAGS="$CXXFLAGS $CPPFLAGS"
     export CXXFLAGS
-    suite dist -DSCRAMBLE_DOS=ON
+    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF
 )
 (
     cd build-dist
@@ -88,8 +89,19 @@ echo "== Debian distribution flags, and the package"
 )
 
 echo "== lld and gold"
-LDFLAGS=-fuse-ld=lld suite lld
-LDFLAGS=-fuse-ld=gold suite gold
+LDFLAGS=-fuse-ld=lld suite lld -DSCRAMBLE_WINDOWS=OFF
+LDFLAGS=-fuse-ld=gold suite gold -DSCRAMBLE_WINDOWS=OFF
+
+echo "== the Windows zip"
+(
+    cd build/windows-build
+    rm -f ./*.zip
+    cpack -G ZIP
+    cmake -E tar tf scramble-*-windows.zip | sort > contents
+    printf '%s\n' README.txt scramble.exe scramble.txt unscramble.exe |
+        sed 's|^|scramble-1.0.0-windows/|' | cmp - contents
+    echo "test.sh: the Windows zip holds both programs, the README and the man page"
+)
 
 echo "== fuzzing"
 fuzz/run.sh 10

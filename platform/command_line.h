@@ -14,6 +14,7 @@ struct option_syntax {
     const char* version;      // asks for the version; nullptr: none
     const char* end;          // ends the options; nullptr: none
     const char* stdin_name;   // the operand that stands for standard input
+    const char* other_help;   // another way to ask for the usage; nullptr: none
 };
 
 enum class request { run, help, version, bad_option };
@@ -46,6 +47,10 @@ inline command_line parse(int argc, char** argv, const option_syntax& s) {
         if (options && detail::same(a, s.end)) {
             options = false;
             continue;
+        }
+        if (options && detail::same(a, s.other_help)) {
+            c.what = request::help;
+            return c;
         }
         if (options && a[0] == s.switch_char && !detail::same(a, s.stdin_name)) {
             if (detail::same(a, s.help)) {

@@ -336,6 +336,8 @@ TEST(Process, UnscrambleKnownStreams) {
         {"the committed sample", letter_scr, letter},
         {"the sample after LF -> CR LF", letter_crlf, letter},
         {"the sample with ^Z padding", letter_scr + std::string(100, '\x1A'), letter},
+        {"a file scrambled by SCRAMBLE.COM under DOS", read_file(SAMPLES_DIR "/dos-made.scr"),
+         read_file(SAMPLES_DIR "/dos-made.txt")},
         {"an escape open at the end", head + "b\xC4", "Header: a"},
         {"only an escape after the prologue", head + "\xC4", "Header: "},
         {"0xFF, 0x0D and 0x1A give nothing",

@@ -5,7 +5,7 @@
 namespace platform {
 namespace {
 
-const option_syntax syntax = {'/', "/?", nullptr, nullptr, nullptr};
+const option_syntax syntax = {'/', "/?", nullptr, nullptr, nullptr, nullptr};
 
 // What DOS says when a file cannot be opened, by error code.
 const char* open_error(uint16_t code) {

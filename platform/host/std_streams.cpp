@@ -73,7 +73,7 @@ void report(const char* a, const char* b = "", const char* c = "", const char* d
     put_stderr(line);
 }
 
-const option_syntax syntax = {'-', "--help", "--version", "--", "-"};
+const option_syntax syntax = {'-', "--help", "--version", "--", "-", nullptr};
 
 constexpr size_t input_pipe = 512 << 10, output_pipe = 512 << 10;
 

@@ -1,0 +1,10 @@
+# Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (win32 threads).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(mingw x86_64-w64-mingw32)
+find_program(CMAKE_CXX_COMPILER NAMES ${mingw}-g++-win32 ${mingw}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${mingw}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${mingw})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

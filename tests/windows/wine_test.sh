@@ -1,0 +1,93 @@
+#!/bin/sh
+# Runs scramble.exe and unscramble.exe under wine64 and checks them against
+# the Linux programs: the same bytes out through files and pipes, round
+# trips, trickled input, the exit statuses of a write error, a read error
+# and a reader gone, and a DOS-made file.  Messages are matched on "read
+# error" and "write error", not on wine's words for the cause.  This tests
+# wine, not Windows: wine's console and some error codes differ.
+# usage: wine_test.sh WINDOWS_DIR HOST_BIN_DIR SAMPLES_DIR WINE64
+set -eu
+win=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) samples=$(cd "$3" && pwd) wine=$4
+work=$(mktemp -d)
+WINEPREFIX=$work/prefix WINEDEBUG=-all
+export WINEPREFIX WINEDEBUG
+trap 'wineserver -k > /dev/null 2>&1 || true; rm -rf "$work"' EXIT
+cd "$work"
+
+# A fresh prefix says so on standard error, once: make it first.
+"$wine" "$win/scramble.exe" --version > /dev/null 2>&1 || true
+
+fail=0
+check() {  # check WHAT EXPECTED_FILE ACTUAL_FILE
+    if cmp -s "$2" "$3"; then
+        echo "ok   $1"
+    else
+        echo "FAIL $1"
+        fail=1
+    fi
+}
+expect() {  # expect WHAT STATUS WORDS_OR_EMPTY (after a run into status, err)
+    if [ "$(cat status)" = "$2" ] && { [ -z "$3" ] && [ ! -s err ] || grep -q "$3" err; }; then
+        echo "ok   $1"
+    else
+        echo "FAIL $1: status $(cat status), stderr: $(cat err)"
+        fail=1
+    fi
+}
+
+# Inputs: text, every byte value, short ones, random bytes of one block and
+# of several (a block is 256 KiB).
+cp "$samples/letter.txt" text
+perl -e 'print map { chr } 0 .. 255' > all
+printf '' > empty
+printf 'a' > one
+printf 'seven!!' > seven
+head -c 1000 /dev/urandom > small
+head -c 262144 /dev/urandom > block
+head -c 1000000 /dev/urandom > blocks
+for f in text all empty one seven small block blocks; do
+    "$bin/scramble" < $f > $f.want
+    "$wine" "$win/scramble.exe" $f > $f.file
+    check "$f: scramble.exe FILE equals scramble" $f.want $f.file
+    "$wine" "$win/scramble.exe" < $f | cat > $f.pipe
+    check "$f: scramble.exe in a pipe equals scramble" $f.want $f.pipe
+    cat $f.pipe | "$wine" "$win/unscramble.exe" > $f.back
+    check "$f: round trip" $f $f.back
+    "$bin/unscramble" < $f > $f.uwant
+    "$wine" "$win/unscramble.exe" < $f > $f.u
+    check "$f: unscramble.exe on arbitrary bytes equals unscramble" $f.uwant $f.u
+done
+
+# Two operands and - between them, as one stream.
+cat text - one < seven | "$bin/scramble" > ops.want
+"$wine" "$win/scramble.exe" text - one < seven > ops.got
+check "operands: text - one" ops.want ops.got
+
+# Trickled input: lines arrive one by one down a pipe.
+{ printf 'first line\n'; sleep 1; printf 'second \303\251\n'; sleep 1; printf 'end'; } |
+    "$wine" "$win/scramble.exe" > trickle.got
+printf 'first line\nsecond \303\251\nend' | "$bin/scramble" > trickle.want
+check "trickled input" trickle.want trickle.got
+
+# A file scrambled by SCRAMBLE.COM under DOS.
+"$wine" "$win/unscramble.exe" "$samples/dos-made.scr" > dos.got
+check "a DOS-made file decodes" "$samples/dos-made.txt" dos.got
+
+# Exit statuses.
+set +e
+"$wine" "$win/scramble.exe" text > /dev/full 2> err; echo $? > status
+expect "write error on a full disk: status 1" 1 "scramble: write error"
+"$wine" "$win/unscramble.exe" < "$work" > /dev/null 2> err; echo $? > status
+expect "a directory as input: status 1" 1 "unscramble: read error"
+"$wine" "$win/scramble.exe" missing text > /dev/null 2> err; echo $? > status
+expect "a missing file: status 1" 1 "scramble: missing:"
+# The pipeline's status is head's; the program's is kept in a file.
+sh -c '"$1" "$2" "$3" 2> err; echo $? > status' sh "$wine" "$win/scramble.exe" blocks | head -c 10 > /dev/null
+expect "a reader gone: status 1, no message" 1 ""
+"$wine" "$win/scramble.exe" -x 2> err; echo $? > status
+expect "an unknown option: status 2" 2 "unrecognized option '-x'"
+"$wine" "$win/scramble.exe" /? > help 2> err; echo $? > status
+expect "/? prints the usage: status 0" 0 ""
+grep -q "Usage: scramble \[FILE\]" help && echo "ok   /? usage text" || { echo "FAIL /? usage text"; fail=1; }
+set -e
+exit $fail
