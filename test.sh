@@ -98,8 +98,9 @@ echo "== the Windows zip"
     rm -f ./*.zip
     cpack -G ZIP
     cmake -E tar tf scramble-*-windows.zip | sort > contents
+    zip=$(ls scramble-*-windows.zip)
     printf '%s\n' README.txt scramble.exe scramble.txt unscramble.exe |
-        sed 's|^|scramble-1.0.0-windows/|' | cmp - contents
+        sed "s|^|${zip%.zip}/|" | cmp - contents
     echo "test.sh: the Windows zip holds both programs, the README and the man page"
 )
 

@@ -1,8 +1,8 @@
 // Blocks of 16 bytes as one value, for the body fast paths.  GCC and Clang
 // vector extensions (SSE2 on x86-64, NEON on ARM) with no headers, and on
 // x86-64 the SSSE3 byte shuffle, chosen at run time.  Where neither is there
-// (16-bit DOS), or where SCHEME_BYTEWISE is defined, the byte-wise path is
-// all there is.
+// (16-bit DOS), or where SCHEME_BYTEWISE is defined, the one-byte-at-a-time
+// paths are all there is.
 #ifndef SCHEME_WIDE_H
 #define SCHEME_WIDE_H
 

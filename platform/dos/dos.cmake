@@ -9,16 +9,14 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS --unset=CPPFLAGS
     --unset=LDFLAGS --unset=ASMFLAGS
     ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_SOURCE_DIR}/platform/dos -B ${dos_build}
-    -G ${CMAKE_GENERATOR} -DCMAKE_BUILD_TYPE=
+    -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM} -DCMAKE_BUILD_TYPE=
     -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER} -DCMAKE_ASM_COMPILER=${CMAKE_CXX_COMPILER}
     -DSCRAMBLE_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR} -DDOS_OUTPUT_DIR=${CMAKE_BINARY_DIR}/dos
     -DSCRAMBLE_WERROR=${SCRAMBLE_WERROR}
   RESULT_VARIABLE dos_result OUTPUT_VARIABLE dos_output ERROR_VARIABLE dos_error)
 if(NOT dos_result EQUAL 0)
-  string(REGEX REPLACE ".*CMake Error[^\n]*\n" "" dos_why "${dos_error}")
-  string(REGEX REPLACE "\n-- Configuring incomplete.*" "" dos_why "${dos_why}")
-  string(STRIP "${dos_why}" dos_why)
-  if(SCRAMBLE_DOS STREQUAL "ON")
+  scramble_configure_error("${dos_error}" dos_why)
+  if(scramble_dos STREQUAL "ON")
     message(FATAL_ERROR "DOS programs asked for (-DSCRAMBLE_DOS=ON) but cannot be built:\n${dos_why}")
   endif()
   message(STATUS "DOS programs: not built: ${dos_why}")

@@ -148,6 +148,7 @@ size_t std_streams::read(uint8_t* buf, size_t cap) {
         } else if (ok && got > 0) {
             return got;
         }
+        // Nothing read, or a broken pipe, is the end of this input.
         if (!ok && error != ERROR_BROKEN_PIPE && error != ERROR_HANDLE_EOF) fail_input(error);
         if (console_) {
             if (const size_t n = console::finish_console(typed_, buf)) {

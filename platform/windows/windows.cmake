@@ -14,15 +14,15 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS --unset=CPPFLAGS
     --unset=LDFLAGS
     ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows -B ${windows_build}
-    -G ${CMAKE_GENERATOR}
+    -G ${CMAKE_GENERATOR} -DCMAKE_MAKE_PROGRAM=${CMAKE_MAKE_PROGRAM}
+    -DCMAKE_CXX_COMPILER=${MINGW_CXX}
     -DCMAKE_TOOLCHAIN_FILE=${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/mingw.cmake
     -DSCRAMBLE_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
     -DWINDOWS_OUTPUT_DIR=${CMAKE_BINARY_DIR}/windows
     -DSCRAMBLE_VERSION=${PROJECT_VERSION} -DSCRAMBLE_WERROR=${SCRAMBLE_WERROR}
   RESULT_VARIABLE windows_result OUTPUT_VARIABLE windows_output ERROR_VARIABLE windows_error)
 if(NOT windows_result EQUAL 0)
-  string(REGEX REPLACE ".*CMake Error[^\n]*\n" "" windows_why "${windows_error}")
-  string(STRIP "${windows_why}" windows_why)
+  scramble_configure_error("${windows_error}" windows_why)
   message(STATUS "Windows programs: not built: ${windows_why}")
   return()
 endif()
@@ -31,6 +31,9 @@ add_custom_target(windows_programs ALL
   BYPRODUCTS ${windows_programs}
   COMMENT "Windows programs"
   USES_TERMINAL)
-install(PROGRAMS ${windows_programs} DESTINATION ${CMAKE_INSTALL_DATADIR}/scramble/windows)
+# A component of their own, which the Debian package leaves out: it is the
+# same on every machine, cross compiler or not.
+install(PROGRAMS ${windows_programs} DESTINATION ${CMAKE_INSTALL_DATADIR}/scramble/windows
+  COMPONENT windows)
 message(STATUS "Windows programs: built in ${windows_build}")
 set(SCRAMBLE_WINDOWS_BUILT ON)

@@ -9,9 +9,13 @@
 set -eu
 win=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) samples=$(cd "$3" && pwd) wine=$4
 work=$(mktemp -d)
-WINEPREFIX=$work/prefix WINEDEBUG=-all
-export WINEPREFIX WINEDEBUG
-trap 'wineserver -k > /dev/null 2>&1 || true; rm -rf "$work"' EXIT
+wineserver=${wine%/*}/wineserver
+[ -x "$wineserver" ] || wineserver=wineserver
+# No display, no offer to install Mono or Gecko: console programs only.
+WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+unset DISPLAY WAYLAND_DISPLAY
+trap '"$wineserver" -k > /dev/null 2>&1; "$wineserver" -w > /dev/null 2>&1; rm -rf "$work"' EXIT
 cd "$work"
 
 # A fresh prefix says so on standard error, once: make it first.
