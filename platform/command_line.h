@@ -9,12 +9,12 @@
 namespace platform {
 
 struct option_syntax {
-    char switch_char;         // an argument that starts with it is an option
-    const char* help;         // asks for the usage
-    const char* version;      // asks for the version; nullptr: none
-    const char* end;          // ends the options; nullptr: none
-    const char* stdin_name;   // the operand that stands for standard input
-    const char* other_help;   // another way to ask for the usage; nullptr: none
+    char switch_char;        // an argument that starts with it is an option
+    const char* help;        // asks for the usage
+    const char* version;     // asks for the version; nullptr: none
+    const char* end;         // ends the options; nullptr: none
+    const char* stdin_name;  // the operand that stands for standard input
+    const char* other_help;  // another way to ask for the usage; nullptr: none
 };
 
 enum class request { run, help, version, bad_option };
@@ -67,6 +67,33 @@ inline command_line parse(int argc, char** argv, const option_syntax& s) {
     }
     return c;
 }
+
+// The files to read, one after another.  With no operand at all, standard
+// input, once, under the name nullptr.
+class file_list {
+public:
+    file_list() = default;
+    explicit file_list(const command_line& c)
+        : next_(c.operands), left_(c.count), stdin_(c.count == 0) {}
+
+    // Hands out the next name; false when none is left.
+    bool next(const char*& name) {
+        if (stdin_) {
+            stdin_ = false;
+            name = nullptr;
+            return true;
+        }
+        if (left_ == 0) return false;
+        --left_;
+        name = *next_++;
+        return true;
+    }
+
+private:
+    char** next_ = nullptr;
+    int left_ = 0;
+    bool stdin_ = true;
+};
 
 }  // namespace platform
 

@@ -52,24 +52,18 @@ bool std_streams::start(int argc, char** argv, const char* summary) {
         status_ = 2;
         return false;
     }
-    names_ = c.operands;
-    left_ = c.count;
-    use_stdin_ = c.count == 0;
+    files_ = file_list(c);
     return true;
 }
 
 // Makes the next file current; false when there is none.
 bool std_streams::open_next() {
     for (;;) {
-        if (use_stdin_) {
-            use_stdin_ = false;
-            name_ = nullptr;
+        if (!files_.next(name_)) return false;
+        if (name_ == nullptr) {
             handle_ = dos::stdin_handle;
             return open_ = true;
         }
-        if (left_ == 0) return false;
-        name_ = *names_++;
-        --left_;
         uint16_t error = 0;
         if (dos::open_file(name_, handle_, error)) return open_ = true;
         say(": ", name_, open_error(error));

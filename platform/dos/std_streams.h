@@ -62,14 +62,12 @@ private:
     void say(const char* a, const char* b = "", const char* c = "");
 
     const char* prog_;
-    char** names_ = nullptr;  // the files still to open
-    int left_ = 0;
-    bool use_stdin_ = true;  // with no operand, standard input, once
-    bool open_ = false;      // a file is being read
-    uint16_t handle_ = 0;
     const char* name_ = nullptr;
-    bool write_failed_ = false;
     int status_ = 0;
+    file_list files_;    // the files still to open
+    bool open_ = false;  // a file is being read
+    bool write_failed_ = false;
+    uint16_t handle_ = 0;
 };
 
 }  // namespace platform

@@ -45,12 +45,6 @@ bool wait_ready(int fd, short events) {
 
 bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
-}  // namespace
-
-std_streams::std_streams(const char* prog, content, content) : prog_(prog) {}
-
-namespace {
-
 void put_stderr(const char* s) {
     size_t n = strlen(s);
     while (n > 0) {
@@ -78,6 +72,8 @@ const option_syntax syntax = {'-', "--help", "--version", "--", "-", nullptr};
 constexpr size_t input_pipe = 512 << 10, output_pipe = 512 << 10;
 
 }  // namespace
+
+std_streams::std_streams(const char* prog, content, content) : prog_(prog) {}
 
 bool std_streams::start(int argc, char** argv, const char* summary) {
     const command_line c = parse(argc, argv, syntax);
@@ -109,9 +105,7 @@ bool std_streams::start(int argc, char** argv, const char* summary) {
             status_ = 2;
             return false;
     }
-    names_ = c.operands;
-    left_ = c.count;
-    use_stdin_ = c.count == 0;
+    files_ = file_list(c);
     widen(STDOUT_FILENO, output_pipe);
     return true;
 }
@@ -127,15 +121,8 @@ void std_streams::fail_input(int err) {
 // Makes the next file current; false when there is none.
 bool std_streams::open_next() {
     for (;;) {
-        if (use_stdin_) {
-            use_stdin_ = false;
-            name_ = "-";
-        } else if (left_ > 0) {
-            name_ = *names_++;
-            --left_;
-        } else {
-            return false;
-        }
+        if (!files_.next(name_)) return false;
+        if (name_ == nullptr) name_ = "-";
         from_stdin_ = strcmp(name_, "-") == 0;
         if (from_stdin_) {
             fd_ = STDIN_FILENO;

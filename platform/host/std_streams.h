@@ -52,9 +52,7 @@ private:
     void fail_input(int err);
 
     const char* prog_;
-    char** names_ = nullptr;  // the files still to open
-    int left_ = 0;
-    bool use_stdin_ = true;    // with no operand, standard input, once
+    file_list files_;          // the files still to open
     int fd_ = -1;              // the file being read
     bool from_stdin_ = false;  // it is standard input
     const char* name_ = nullptr;

@@ -83,9 +83,7 @@ bool std_streams::start(int argc, char** argv, const char* summary) {
             status_ = 2;
             return false;
     }
-    names_ = c.operands;
-    left_ = c.count;
-    use_stdin_ = c.count == 0;
+    files_ = file_list(c);
     return true;
 }
 
@@ -100,15 +98,8 @@ void std_streams::fail_input(unsigned long error) {
 // Makes the next file current; false when there is none.
 bool std_streams::open_next() {
     for (;;) {
-        if (use_stdin_) {
-            use_stdin_ = false;
-            name_ = "-";
-        } else if (left_ > 0) {
-            name_ = *names_++;
-            --left_;
-        } else {
-            return false;
-        }
+        if (!files_.next(name_)) return false;
+        if (name_ == nullptr) name_ = "-";
         from_stdin_ = strcmp(name_, "-") == 0;
         if (from_stdin_) {
             handle_ = GetStdHandle(STD_INPUT_HANDLE);

@@ -51,9 +51,7 @@ private:
     void fail_input(unsigned long error);
 
     const char* prog_;
-    char** names_ = nullptr;
-    int left_ = 0;
-    bool use_stdin_ = true;
+    file_list files_;         // the files still to open
     void* handle_ = nullptr;  // the file being read
     bool open_ = false;
     bool from_stdin_ = false;
