@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")"
 
 need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
-time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db"
+time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db python3 vim"
 missing=""
 for pkg in $need; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||

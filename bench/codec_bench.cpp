@@ -17,7 +17,7 @@ constexpr size_t block = 128 * 1024;
 
 template <class State, class Fn>
 double mbps(const bytes& in, size_t room, Fn fn) {
-    bytes out(room * block);
+    bytes out(room * block + 1);  // and a byte held back from the block before
     std::vector<double> runs;
     for (int r = 0; r < 9; ++r) {
         State st;
@@ -46,8 +46,10 @@ int main() {
     }
     auto scrambled = [](const bytes& p) {
         scheme::encoder st;
-        bytes s(2 * p.size());
-        s.resize(scheme::encode(st, p.data(), p.size(), s.data()));
+        bytes s(scheme::encode_room(p.size()) + scheme::encode_end_room);
+        size_t n = scheme::encode(st, p.data(), p.size(), s.data());
+        n += scheme::encode_end(st, s.data() + n);
+        s.resize(n);
         return s;
     };
     const bytes text_s = scrambled(text), random_s = scrambled(random);

@@ -1,5 +1,5 @@
-#include "scheme.h"
 #include "runs.h"
+#include "scheme.h"
 #include "wide.h"
 
 namespace scheme {
@@ -63,7 +63,8 @@ size_t decode_bytewise(decoder& state, const uint8_t* in, size_t n, uint8_t* out
 
 // One table look-up a body byte: the byte written, or 0 where the body byte
 // gives more or less than one: a newline (a CR first under text rules), an
-// escape, a byte that is dropped.  No other body byte gives 0.
+// escape, a byte that is dropped, and 0x0A, which may give nothing.  No
+// other body byte gives 0.
 struct fused_values {
     uint8_t code[256];
 };
@@ -73,7 +74,7 @@ constexpr fused_values make_fused_values() {
     for (int i = 0; i < 256; ++i) {
         const auto s = static_cast<uint8_t>(i);
         const uint8_t v = s == newline_code ? newline : static_cast<uint8_t>(s - 1);
-        if (s != escape_byte && !is_dropped(s) && v != newline) t.code[i] = v;
+        if (s != escape_byte && !is_dropped(s) && v != newline && s != tab_code) t.code[i] = v;
     }
     return t;
 }
@@ -86,7 +87,15 @@ inline uint8_t* put_plain(uint8_t* o, uint8_t v, bool crlf) {
     return o;
 }
 
-// Unscrambles in[0..n) into out as text under rules; see decode_text.
+// Whether a body byte that gives something comes at p or after, before end.
+[[gnu::noinline]] bool more_to_give(const uint8_t* p, const uint8_t* end) {
+    while (p != end && is_dropped(*p)) ++p;
+    return p != end;
+}
+
+// Unscrambles in[0..n) into out as text under rules; see decode_text.  A
+// body 0x0A is a tab where a byte that gives something follows it in in;
+// otherwise it is held in state.
 size_t decode_fused(decoder& state, const uint8_t* in, size_t n, uint8_t* out, bool crlf) {
     const uint8_t* p = in;
     const uint8_t* const end = in + n;
@@ -96,6 +105,10 @@ size_t decode_fused(decoder& state, const uint8_t* in, size_t n, uint8_t* out, b
     if (state.escape && p != end) {
         o = put_plain(o, unescape(*p++), crlf);
         state.escape = false;
+    }
+    if (state.tab && more_to_give(p, end)) {
+        *o++ = tab;
+        state.tab = false;
     }
     while (p != end) {
         const size_t run = run_of_codes<fused>(p, static_cast<size_t>(end - p), o);
@@ -114,6 +127,11 @@ size_t decode_fused(decoder& state, const uint8_t* in, size_t n, uint8_t* out, b
                 break;
             }
             o = put_plain(o, unescape(*p++), crlf);
+        } else if (s == tab_code) {
+            if (more_to_give(p, end))
+                *o++ = tab;
+            else
+                state.tab = true;
         } else if (!is_dropped(s)) {
             o = put_plain(o, newline, crlf);
         }
@@ -222,15 +240,70 @@ SCHEME_SSSE3 size_t decode_shuffles(decoder& state, const uint8_t* in, size_t n,
 
 }  // namespace
 
-size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+namespace {
+
+// The plain bytes of in[0..n) along path p, but for the fused path, which
+// holds a 0x0A itself: with nothing held.
+size_t decode_along(path p, decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
 #ifdef SCHEME_SHUFFLES
     if (p == path::shuffles) return decode_shuffles(state, in, n, out);
 #endif
     if (p == path::blocks) return decode_plain_blocks(state, in, n, out);
 #endif
-    if (p == path::fused) return decode_fused(state, in, n, out, false);
+    (void)p;
     return decode_bytewise(state, in, n, out);
+}
+
+// Body bytes one at a time, with every state: an open escape, and a 0x0A
+// held until a byte that gives something comes.
+uint8_t* decode_held(decoder& state, const uint8_t* p, const uint8_t* end, uint8_t* o) {
+    for (; p != end; ++p) {
+        const uint8_t s = *p;
+        if (state.escape) {
+            *o++ = unescape(s);
+            state.escape = false;
+            continue;
+        }
+        if (is_dropped(s)) continue;
+        if (state.tab) {
+            *o++ = tab;
+            state.tab = false;
+        }
+        if (s == escape_byte)
+            state.escape = true;
+        else if (s == tab_code)
+            state.tab = true;
+        else
+            *o++ = body.value[s];
+    }
+    return o;
+}
+
+// decode_along up to the last byte in that gives something; from there on,
+// byte by byte, so that a 0x0A with nothing after it that gives something is
+// held in state.  Everything before that byte is followed by it, so a 0x0A
+// there is a tab, and a 0x0A held from the call before is one too.
+size_t decode_holding(path p, decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+    const size_t left = prologue_length - state.position;
+    const size_t start = n < left ? n : left;  // where the body begins in in
+    size_t last = n;
+    while (last > start && is_dropped(in[last - 1])) --last;
+    const size_t head = last > start ? last - 1 : start;
+    uint8_t* o = out;
+    if (state.tab && head > 0) {
+        *o++ = tab;
+        state.tab = false;
+    }
+    o += decode_along(p, state, in, head, o);
+    return size_t(decode_held(state, in + head, in + n, o) - out);
+}
+
+}  // namespace
+
+size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+    if (p == path::fused) return decode_fused(state, in, n, out, false);
+    return decode_holding(p, state, in, n, out);
 }
 
 size_t decode_text(decoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules) {
@@ -243,5 +316,7 @@ size_t decode_text(decoder& state, const uint8_t* in, size_t n, uint8_t* out, te
 size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     return decode_with(fastest_path(), state, in, n, out);
 }
+
+void decode_end(decoder& state) { state = decoder{}; }
 
 }  // namespace scheme

@@ -1,5 +1,5 @@
-#include "scheme.h"
 #include "runs.h"
+#include "scheme.h"
 #include "wide.h"
 
 namespace scheme {
@@ -54,7 +54,8 @@ size_t encode_bytewise(encoder& state, const uint8_t* in, size_t n, uint8_t* out
 }
 
 // One table look-up a byte: the code, or 0 where the byte needs more than a
-// code, an escape, or may need less: a CR or ^Z under text rules.
+// code, an escape, or may need less: a CR or ^Z under text rules, and a tab,
+// which may end the text.
 struct fused_codes {
     uint8_t code[256];
 };
@@ -63,7 +64,7 @@ constexpr fused_codes make_fused_codes() {
     fused_codes t{};
     for (int i = 0; i < 256; ++i) {
         const auto p = static_cast<uint8_t>(i);
-        if (!is_escaped(p) && p != text_cr && p != text_eof)
+        if (!is_escaped(p) && p != text_cr && p != text_eof && p != tab)
             t.code[i] = p == newline ? newline_code : static_cast<uint8_t>(p + 1);
     }
     return t;
@@ -71,8 +72,16 @@ constexpr fused_codes make_fused_codes() {
 
 constexpr fused_codes fused = make_fused_codes();
 
+// Whether the text goes on after p: a byte of it is there before end.  With
+// crlf, CRs are no bytes of the text, and a ^Z ends it.
+[[gnu::noinline]] bool text_goes_on(const uint8_t* p, const uint8_t* end, bool crlf) {
+    while (p != end && crlf && *p == text_cr) ++p;
+    return p != end && !(crlf && *p == text_eof);
+}
 
-// Scrambles the text in[0..n) under rules into out; see encode_text.
+// Scrambles the text in[0..n) under rules into out; see encode_text.  A body
+// tab is written as its code only where the text goes on in in; otherwise it
+// is held in state.
 size_t encode_fused(encoder& state, const uint8_t* in, size_t n, uint8_t* out, bool crlf,
                     bool& ended) {
     const uint8_t* p = in;
@@ -87,6 +96,10 @@ size_t encode_fused(encoder& state, const uint8_t* in, size_t n, uint8_t* out, b
         }
         *o++ = static_cast<uint8_t>(c + scramble_key[state.position++]);
     }
+    if (state.tab && text_goes_on(p, end, crlf)) {
+        *o++ = tab_code;
+        state.tab = false;
+    }
     while (p != end) {
         const size_t run = run_of_codes<fused>(p, static_cast<size_t>(end - p), o);
         p += run;
@@ -99,6 +112,11 @@ size_t encode_fused(encoder& state, const uint8_t* in, size_t n, uint8_t* out, b
         } else if (crlf && c == text_eof) {
             ended = true;
             break;
+        } else if (c == tab) {
+            if (text_goes_on(p, end, crlf))
+                *o++ = tab_code;
+            else
+                state.tab = true;
         } else if (is_escaped(c)) {
             o[0] = escape_byte;
             o[1] = escape_operand(c);
@@ -222,18 +240,47 @@ path fastest_path() {
     return path::fused;
 }
 
-size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+namespace {
+
+// The codes of in[0..n) along path p, but for the fused path, which holds a
+// tab itself: with nothing held.
+size_t encode_along(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
 #ifdef SCHEME_SHUFFLES
     if (p == path::shuffles) return encode_shuffles(state, in, n, out);
 #endif
     if (p == path::blocks) return encode_plain_blocks(state, in, n, out);
 #endif
+    (void)p;
+    return encode_bytewise(state, in, n, out);
+}
+
+// encode_along, with a body tab that ends in held in state: the next byte
+// writes it as a code, and encode_end as an escape.
+size_t encode_holding(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+    if (n == 0) return 0;
+    uint8_t* o = out;
+    if (state.tab) {
+        *o++ = tab_code;
+        state.tab = false;
+    }
+    if (in[n - 1] != tab) return size_t(o - out) + encode_along(p, state, in, n, o);
+    o += encode_along(p, state, in, n - 1, o);
+    if (state.position == prologue_length) {
+        state.tab = true;
+        return size_t(o - out);
+    }
+    return size_t(o - out) + encode_along(p, state, in + n - 1, 1, o);
+}
+
+}  // namespace
+
+size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     if (p == path::fused) {
         bool ended = false;
         return encode_fused(state, in, n, out, false, ended);
     }
-    return encode_bytewise(state, in, n, out);
+    return encode_holding(p, state, in, n, out);
 }
 
 size_t encode_text(encoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules,
@@ -246,6 +293,15 @@ size_t encode_text(encoder& state, const uint8_t* in, size_t n, uint8_t* out, te
 
 size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
     return encode_with(fastest_path(), state, in, n, out);
+}
+
+size_t encode_end(encoder& state, uint8_t* out) {
+    const bool held = state.tab;
+    state = encoder{};
+    if (!held) return 0;
+    out[0] = escape_byte;
+    out[1] = escape_operand(tab);
+    return 2;
 }
 
 }  // namespace scheme

@@ -70,29 +70,64 @@ constexpr uint8_t escape_operand(uint8_t p) { return static_cast<uint8_t>(p - es
 // What the unscrambler writes for the operand d of an escape.
 constexpr uint8_t unescape(uint8_t d) { return static_cast<uint8_t>(d - 1 + escape_lower); }
 
-// Streaming state of the scrambler: how much of the prologue is done.
+inline constexpr uint8_t tab = 0x09;
+inline constexpr uint8_t tab_code = 0x0A;  // tab + 1, and also a line feed
+
+// A tool that ends the last line of a file (a mail program, an editor, an
+// FTP client in ASCII mode) adds a 0x0A, a CR LF, or a CR LF and ^Z padding.
+// So a body 0x0A with nothing after it but bytes that give nothing gives
+// nothing itself, and a tab that is the last byte of a text is written as
+// its escape, escape_byte 0xCA, which every unscrambler reads as a tab.  No
+// scrambled text then ends in 0x0A, and one that a tool has given a final
+// line end unscrambles to the same text.
+
+// Streaming state of the scrambler: how much of the prologue is done, and
+// whether the text so far ends in a body tab, which is written only when the
+// next byte of the text, or the end of it, says how.
 struct encoder {
     uint8_t position = 0;
+    bool tab = false;
 };
 
-// Streaming state of the unscrambler: prologue position, and whether the
-// last byte seen was an escape_byte whose operand has not arrived yet.
+// Streaming state of the unscrambler: prologue position, whether the last
+// byte seen was an escape_byte whose operand has not arrived yet, and
+// whether a body 0x0A waits for a byte that gives something.  escape and
+// tab are never both set.
 struct decoder {
     uint8_t position = 0;
     bool escape = false;
+    bool tab = false;
 };
 
+// Room each call needs for its output: the codes of n bytes, and a byte
+// held back from the call before.
+constexpr size_t encode_room(size_t n) { return 2 * n + 1; }
+constexpr size_t decode_room(size_t n) { return n + 1; }
+constexpr size_t decode_text_room(size_t n) { return 2 * n + 1; }
+inline constexpr size_t encode_end_room = 2;
+
 // Scrambles in[0..n) into out and returns the number of bytes written.  out
-// must have room for 2 * n bytes.  The output is the same however a stream
-// is split into calls.  At end of input nothing is pending: a stream shorter
-// than the prologue gives one byte per byte.
+// must have room for encode_room(n) bytes.  The output is the same however a
+// stream is split into calls.  A body tab that ends in is held in state
+// until the next call or encode_end; nothing else is pending between calls,
+// and a stream shorter than the prologue gives one byte per byte.
 size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out);
 
+// Ends the text: writes a held tab as its escape into out, which must have
+// room for encode_end_room bytes, and returns the number written.  state is
+// then that of a new text.
+size_t encode_end(encoder& state, uint8_t* out);
+
 // Unscrambles in[0..n) into out and returns the number of bytes written,
-// never more than n, so out must have room for n bytes.  An escape_byte at
-// the end of a buffer is remembered in state; if the stream ends there, it
-// gives nothing.
+// which is at most n, and one more where a 0x0A held from the call before
+// turns out to be a tab: out must have room for decode_room(n) bytes.  An
+// escape_byte at the end of a buffer is remembered in state, and so is a
+// 0x0A that only bytes that give nothing follow.
 size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out);
+
+// Ends the scrambled text: a held 0x0A, or an escape_byte whose operand never
+// came, gives nothing.  state is then that of a new text.
+void decode_end(decoder& state);
 
 // How a platform stores plain text, handed in where plain text is read or
 // written.  With crlf, a text ends at its first ^Z and its CRs are not part
@@ -107,12 +142,12 @@ inline constexpr uint8_t text_eof = 0x1A;
 
 // encode for a plain text stored by rules: with crlf, CRs are dropped, and
 // a ^Z ends the text: ended is set, and nothing after it is taken.  out must
-// have room for 2 * n bytes.
+// have room for encode_room(n) bytes.
 size_t encode_text(encoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules,
                    bool& ended);
 
 // decode into a plain text stored by rules: with crlf, a CR before every
-// LF.  out must have room for 2 * n bytes.
+// LF.  out must have room for decode_text_room(n) bytes.
 size_t decode_text(decoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules);
 
 // The ways encode and decode can work, slowest first: one byte at a time

@@ -5,7 +5,7 @@
 
 namespace {
 uint8_t in[platform::std_streams::block];
-uint8_t out[2 * platform::std_streams::block];
+uint8_t out[scramble::out_room(platform::std_streams::block)];
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -19,21 +19,25 @@ namespace scramble {
 inline constexpr platform::content input = platform::content::text;
 inline constexpr platform::content output = platform::content::bytes;
 
+// Room for the output of one read of cap bytes.
+constexpr size_t out_room(size_t cap) { return scheme::encode_room(cap); }
+
 // Scrambles standard input to standard output until the input ends or a
-// write fails.  out must hold 2 * cap bytes.  Each block's output is written
-// out before the next read, so a reader sees each line as soon as it has been
-// read.
+// write fails.  out must hold out_room(cap) bytes.  Each block's output is
+// written out before the next read, so a reader sees each line as soon as it
+// has been read; only a tab that ends a read waits for the next one.
 template <class Streams>
 void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     scheme::encoder state;
     const scheme::text_rules rules{io.stores_crlf(input)};
     for (;;) {
         const size_t n = io.read(in, cap);
-        if (n == 0) return;
+        if (n == 0) break;
         bool ended = false;
         if (!io.write(out, scheme::encode_text(state, in, n, out, rules, ended))) return;
         if (ended) io.end_text();
     }
+    io.write(out, scheme::encode_end(state, out));
 }
 
 }  // namespace scramble

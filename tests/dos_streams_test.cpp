@@ -126,7 +126,7 @@ void close_handle(uint16_t handle) { ::dos->closed.push_back(handle); }
 namespace {
 
 uint8_t in_buf[platform::std_streams::block];
-uint8_t out_buf[2 * platform::std_streams::block];
+uint8_t out_buf[scheme::encode_room(platform::std_streams::block)];
 
 // Each program as its main() sets it up.
 struct program {

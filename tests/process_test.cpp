@@ -228,9 +228,11 @@ std::string as_string(const std::vector<uint8_t>& v) { return std::string(v.begi
 
 std::string scrambled(const std::string& plain) {
     scheme::encoder st;
-    std::vector<uint8_t> out(2 * plain.size());
-    out.resize(scheme::encode(st, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
-                              out.data()));
+    std::vector<uint8_t> out(scheme::encode_room(plain.size()) + scheme::encode_end_room);
+    size_t n = scheme::encode(st, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
+                              out.data());
+    n += scheme::encode_end(st, out.data() + n);
+    out.resize(n);
     return as_string(out);
 }
 
@@ -289,6 +291,10 @@ TEST(Process, RoundTrips) {
         // More than a widened pipe holds.
         {"non-blocking pipes", sample_text(1600 * 1024), nonblocking},
         {"reads and writes interrupted", sample_text(1 << 20), interrupted},
+        {"a tab at the end", "Header: and a tab at the end\t", {}},
+        // Files are read 256 KiB at a time: a tab, and its 0x0A, end a read.
+        {"a tab at the end of a read", std::string((256 << 10) - 1, 'x') + "\tmore\n", file},
+        {"one whole read that ends in a tab", std::string((256 << 10) - 1, 'x') + "\t", file},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,6 +342,10 @@ TEST(Process, UnscrambleKnownStreams) {
         {"the committed sample", letter_scr, letter},
         {"the sample after LF -> CR LF", letter_crlf, letter},
         {"the sample with ^Z padding", letter_scr + std::string(100, '\x1A'), letter},
+        {"the sample with a line end added", letter_scr + "\n", letter},
+        {"the sample with CR LF added", letter_crlf + "\r\n", letter},
+        {"the sample with CR LF and ^Z padding added", letter_crlf + "\r\n\x1A\x1A", letter},
+        {"a 0x0A with a code after it is a tab", head + "b\n\rc", "Header: a\tb"},
         {"a file scrambled by SCRAMBLE.COM under DOS", read_file(SAMPLES_DIR "/dos-made.scr"),
          read_file(SAMPLES_DIR "/dos-made.txt")},
         {"an escape open at the end", head + "b\xC4", "Header: a"},
@@ -358,7 +368,7 @@ TEST(Process, UnscrambleKnownStreams) {
 
 std::string unscrambled(const std::string& s) {
     scheme::decoder st;
-    std::vector<uint8_t> out(s.size());
+    std::vector<uint8_t> out(scheme::decode_room(s.size()));
     out.resize(
         scheme::decode(st, reinterpret_cast<const uint8_t*>(s.data()), s.size(), out.data()));
     return as_string(out);

@@ -96,6 +96,10 @@ const std::vector<body_case> encode_cases = {
     {"form feed escaped, not 0x0D", {0x0C}, {0xC4, 0xCD}},
     {"0x19 escaped, not 0x1A", {0x19}, {0xC4, 0xDA}},
     {"UTF-8 pound sign", {0xC2, 0xA3}, {0xC4, 0x83, 0xA4}},
+    {"tab that ends the text escaped, not 0x0A", {0x09}, {0xC4, 0xCA}, true},
+    {"two tabs at the end", {0x09, 0x09}, {0x0A, 0xC4, 0xCA}, true},
+    {"tab before a newline at the end", {0x09, 0x0A}, {0x0A, 0x01}, true},
+    {"tab before a CR at the end", {0x09, 0x0D}, {0x0A, 0x0E}, true},
 };
 
 TEST(Encode, BodyCodes) {
@@ -138,6 +142,16 @@ const std::vector<body_case> decode_cases = {
     {"escape of 0xFF is not dropped", {0xC4, 0xFF}, {0x3E}},
     {"escape of 0x00", {0xC4, 0x00}, {0x3F}},
     {"escape at end gives nothing", {'b', 0xC4}, {'a'}, true},
+    {"LF a tool added at the end", {'b', 0x01, 0x0A}, {'a', 0x0A}, true},
+    {"CR LF a tool added", {'b', 0x01, 0x0D, 0x0A}, {'a', 0x0A}, true},
+    {"CR LF and ^Z padding", {'b', 0x0D, 0x0A, 0x1A, 0x1A}, {'a'}, true},
+    {"LF then CR and 0xFF at the end", {'b', 0x0A, 0x0D, 0xFF}, {'a'}, true},
+    {"two LFs at the end: the first is a tab", {'b', 0x0A, 0x0A}, {'a', 0x09}, true},
+    {"LF that is an escape's operand at the end", {'b', 0xC4, 0x0A}, {'a', 0x49}, true},
+    {"LF and CR before a code is a tab", {0x0A, 0x0D, 'b'}, {0x09, 'a'}},
+    {"LF and ^Z before a code is a tab", {0x0A, 0x1A, 0x1A, 'b'}, {0x09, 'a'}},
+    {"LF before an escape pair is a tab", {0x0A, 0xC4, 0x81}, {0x09, 0xC0}},
+    {"LF before an escape at the end is a tab", {0x0A, 0xC4}, {0x09}, true},
     {"escape pair then escape at end", {0xC4, 0xC4, 0xC4}, {0x03}, true},
 };
 
@@ -186,6 +200,8 @@ TEST(KnownAnswers, ScrambleAndUnscramble) {
               std::string(1, '\0') + "\x0C\x19\xFF\n"),
          hex("92 91 30 e9 4d c6 be b6 21 36 21 c4 a3 83 ad 0a "
              "c4 81 c4 c1 c4 cd c4 da c4 c0 01")},
+        {"a tab that ends the text", text("Header: a\t"), hex("93 84 ce 97 ef 99 93 9c 62 c4 ca")},
+        {"a tab that ends a text in the prologue", text("Tab\t"), hex("9f 80 cf 3c")},
     };
     for (auto p : every_path()) {
         for (const auto& c : cases) {
@@ -330,7 +346,7 @@ TEST(RoundTrip, TextModeCopiesOfAScrambledTextDecodeTheSame) {
 TEST(TextRules, FollowTheModelHoweverTheTextIsSplit) {
     // 0xC4 0xCB is an escaped newline.
     const uint8_t alphabet[] = {'\r', '\n', 0x1A, 0xC4, 0x01, 0x0B, 0xFF,
-                                'a',  0x0C, 0x19, 0xC0, 0x00, 0xCB};
+                                'a',  0x0C, 0x19, 0xC0, 0x00, 0xCB, '\t'};
     std::mt19937 rng(21);
     const std::vector<std::vector<size_t>> splits = {{1}, {3}, {7, 1}, {5, 16}, {4096}};
     for (int round = 0; round < 300; ++round) {
@@ -364,23 +380,31 @@ TEST(TextRules, Cases) {
          "He\x1A"
          "ader: "},
         {"a lone CR is dropped", "Header: ab", "Header: a\rb"},
+        {"a tab before the last CR ends the text", "Header: a\t", "Header: a\t\r\r"},
+        {"a tab before a ^Z ends the text", "Header: a\t",
+         "Header: a\t\r\x1A"
+         "b"},
+        {"a tab before CR LF does not", "Header: a\t\n", "Header: a\t\r\n"},
     };
     for (const auto& c : cases) {
         const bytes plain(c.plain.begin(), c.plain.end()), stored(c.stored.begin(), c.stored.end());
         bool ended = false;
-        bytes out(2 * stored.size());
+        bytes out(scheme::encode_room(stored.size()) + scheme::encode_end_room);
         scheme::encoder st;
-        out.resize(
-            scheme::encode_text(st, stored.data(), stored.size(), out.data(), {true}, ended));
+        size_t n = scheme::encode_text(st, stored.data(), stored.size(), out.data(), {true}, ended);
+        n += scheme::encode_end(st, out.data() + n);
+        out.resize(n);
         EXPECT_EQ(out, encode(scheme::path::bytewise, plain)) << c.name;
         EXPECT_EQ(ended, c.stored.find('\x1A') != std::string::npos) << c.name;
+        for (size_t k = 1; k <= 3; ++k)
+            EXPECT_EQ(support::encode_text_pieces(stored, {k}, {true}), out) << c.name << " " << k;
     }
 }
 
 // Arbitrary input for the decoder, dense in the bytes that need care: runs
 // of escapes, escapes of 0xFF, escapes at block ends.
 TEST(Decode, DenseSpecialBytesGiveTheSameOnEveryPath) {
-    const uint8_t alphabet[] = {0xC4, 0xC4, 0xFF, 0x01, 0x00, 'a', 0x0A, 0xC0, 0x0D, 0x1A};
+    const uint8_t alphabet[] = {0xC4, 0xC4, 0xFF, 0x01, 0x00, 'a', 0x0A, 0x0A, 0xC0, 0x0D, 0x1A};
     std::mt19937 rng(3);
     for (int round = 0; round < 400; ++round) {
         bytes in(size_t(rng() % 200));
@@ -396,14 +420,11 @@ TEST(Streaming, OutputIsTheSameHoweverTheInputIsSplit) {
     // Every split point, inside the prologue and between escapes and their
     // operands, then every piece size.
     for (size_t first = 1; first <= plain.size(); ++first) {
-        ASSERT_EQ(
-            (support::in_pieces<scheme::encoder>(plain, {first, plain.size()}, 2, scheme::encode)),
-            s)
+        ASSERT_EQ(support::encode_pieces(scheme::fastest_path(), plain, {first, plain.size()}), s)
             << first;
     }
     for (size_t first = 1; first <= s.size(); ++first) {
-        ASSERT_EQ((support::in_pieces<scheme::decoder>(s, {first, s.size()}, 1, scheme::decode)),
-                  plain)
+        ASSERT_EQ(support::decode_pieces(scheme::fastest_path(), s, {first, s.size()}), plain)
             << first;
     }
     for (size_t step = 1; step <= 70; ++step) {
@@ -428,10 +449,38 @@ TEST(Streaming, EscapeSplitFromItsOperandAtEveryBlockOffset) {
         want.push_back(0xC0);
         want.insert(want.end(), 20, 'b');
         const size_t split = 8 + k + 1;
-        EXPECT_EQ((support::in_pieces<scheme::decoder>(s, {split, s.size()}, 1, scheme::decode)),
-                  want)
-            << k;
+        EXPECT_EQ(support::decode_pieces(scheme::fastest_path(), s, {split, s.size()}), want) << k;
         EXPECT_EQ(decode(s), want) << k;
+    }
+}
+
+// A tool that ends the last line of a scrambled file adds LF, CR LF, or CR LF
+// and ^Z padding.  The text comes back the same, whatever it ends in, on
+// every path, however the stream is split, also between the tab's 0x0A and
+// what follows it.
+TEST(Streaming, FinalLineEndsAddedByToolsGiveNothing) {
+    const bytes added[] = {{0x0A}, {0x0D, 0x0A}, {0x0D, 0x0A, 0x1A, 0x1A}, {0x1A}, {}};
+    const bytes endings[] = {{'\n'}, {'\t'}, {'\t', '\t'}, {'\t', '\n'}, {'.'}, {0xC0}};
+    for (size_t k : {0, 1, 15, 16, 30}) {
+        for (const auto& end : endings) {
+            const bytes plain = cat(cat(plain_head, random_bytes(k, uint32_t(k), true)), end);
+            const bytes s = encode(scheme::path::bytewise, plain);
+            ASSERT_NE(s.back(), 0x0A) << k;
+            for (const auto& a : added) {
+                const bytes copy = cat(s, a);
+                for (auto p : every_path()) {
+                    for (size_t first = 1; first <= copy.size(); ++first) {
+                        ASSERT_EQ(support::decode_pieces(p, copy, {first, 1}), plain)
+                            << path_name(p) << " " << k << " " << first;
+                        ASSERT_EQ(support::decode_pieces(p, copy, {first, copy.size()}), plain)
+                            << path_name(p) << " " << k << " " << first;
+                    }
+                    for (size_t first = 1; first <= plain.size(); ++first)
+                        ASSERT_EQ(support::encode_pieces(p, plain, {first, 1}), s)
+                            << path_name(p) << " " << k << " " << first;
+                }
+            }
+        }
     }
 }
 

@@ -48,9 +48,12 @@ uint8_t* data_of(B& b) {
 
 // Feeds in to a codec call in pieces: sizes[0] first, then the rest of
 // sizes in turn, over and over (sizes[0] alone if there is no other).  A
-// size of 0 stands for 256.  room is the output allowed per input byte.
-template <class State, class B, class Fn>
-B in_pieces(const B& in, const std::vector<size_t>& sizes, size_t room, Fn fn) {
+// size of 0 stands for 256.  room(n) is the output allowed for n input
+// bytes; end(state, out) is the codec's end-of-input step, given room for
+// end_room bytes.
+template <class State, class B, class Fn, class Room, class End>
+B in_pieces(const B& in, const std::vector<size_t>& sizes, Room room, Fn fn, size_t end_room,
+            End end) {
     State st;
     B out;
     size_t i = 0;
@@ -59,29 +62,44 @@ B in_pieces(const B& in, const std::vector<size_t>& sizes, size_t room, Fn fn) {
         if (n == 0) n = 256;
         if (n > in.size() - i) n = in.size() - i;
         const B piece(in.begin() + long(i), in.begin() + long(i + n));
-        B o(room * n, 0);
+        B o(room(n), 0);
         const size_t m = fn(st, data_of(piece), n, data_of(o));
         if (m > o.size()) std::abort();
         out.insert(out.end(), o.begin(), o.begin() + long(m));
         i += n;
     }
+    B o(end_room, 0);
+    const size_t m = end(st, data_of(o));
+    if (m > o.size()) std::abort();
+    out.insert(out.end(), o.begin(), o.begin() + long(m));
     return out;
+}
+
+inline size_t encode_end(scheme::encoder& st, uint8_t* o) { return scheme::encode_end(st, o); }
+
+inline size_t decode_end(scheme::decoder& st, uint8_t*) {
+    scheme::decode_end(st);
+    return 0;
 }
 
 template <class B>
 B encode_pieces(scheme::path p, const B& in, const std::vector<size_t>& sizes) {
     return in_pieces<scheme::encoder>(
-        in, sizes, 2, [p](scheme::encoder& st, const uint8_t* b, size_t n, uint8_t* o) {
+        in, sizes, scheme::encode_room,
+        [p](scheme::encoder& st, const uint8_t* b, size_t n, uint8_t* o) {
             return scheme::encode_with(p, st, b, n, o);
-        });
+        },
+        scheme::encode_end_room, encode_end);
 }
 
 template <class B>
 B decode_pieces(scheme::path p, const B& in, const std::vector<size_t>& sizes) {
     return in_pieces<scheme::decoder>(
-        in, sizes, 1, [p](scheme::decoder& st, const uint8_t* b, size_t n, uint8_t* o) {
+        in, sizes, scheme::decode_room,
+        [p](scheme::decoder& st, const uint8_t* b, size_t n, uint8_t* o) {
             return scheme::decode_with(p, st, b, n, o);
-        });
+        },
+        0, decode_end);
 }
 
 // The whole stream in one call, along a path, or the fastest one.
@@ -111,17 +129,21 @@ template <class B>
 B encode_text_pieces(const B& in, const std::vector<size_t>& sizes, scheme::text_rules rules) {
     bool ended = false;
     return in_pieces<scheme::encoder>(
-        in, sizes, 2, [&](scheme::encoder& st, const uint8_t* b, size_t n, uint8_t* o) {
+        in, sizes, scheme::encode_room,
+        [&](scheme::encoder& st, const uint8_t* b, size_t n, uint8_t* o) {
             return ended ? 0 : scheme::encode_text(st, b, n, o, rules, ended);
-        });
+        },
+        scheme::encode_end_room, encode_end);
 }
 
 template <class B>
 B decode_text_pieces(const B& in, const std::vector<size_t>& sizes, scheme::text_rules rules) {
     return in_pieces<scheme::decoder>(
-        in, sizes, 2, [&](scheme::decoder& st, const uint8_t* b, size_t n, uint8_t* o) {
+        in, sizes, scheme::decode_text_room,
+        [&](scheme::decoder& st, const uint8_t* b, size_t n, uint8_t* o) {
             return scheme::decode_text(st, b, n, o, rules);
-        });
+        },
+        0, decode_end);
 }
 
 // DOS text mode as it is stated: reading a file drops every CR and ends at

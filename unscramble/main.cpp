@@ -6,7 +6,7 @@
 
 namespace {
 uint8_t in[platform::std_streams::block];
-uint8_t out[2 * platform::std_streams::block];
+uint8_t out[unscramble::out_room(platform::std_streams::block)];
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -18,19 +18,25 @@ namespace unscramble {
 inline constexpr platform::content input = platform::content::bytes;
 inline constexpr platform::content output = platform::content::text;
 
+// Room for the output of one read of cap bytes.
+constexpr size_t out_room(size_t cap) { return scheme::decode_text_room(cap); }
+
 // Unscrambles standard input to standard output until the input ends or a
-// write fails.  out must hold 2 * cap bytes.  Each block's output is written out
-// before the next read.  An escape_byte that ends the input gives nothing.
+// write fails.  out must hold out_room(cap) bytes.  Each block's output is
+// written out before the next read; only a 0x0A that ends a read, which may
+// be a line end that a tool added, waits for the next one.  An escape_byte
+// or a 0x0A that ends the input gives nothing.
 template <class Streams>
 void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     scheme::decoder state;
     const scheme::text_rules rules{io.stores_crlf(output)};
     for (;;) {
         const size_t n = io.read(in, cap);
-        if (n == 0) return;
+        if (n == 0) break;
         const size_t m = scheme::decode_text(state, in, n, out, rules);
         if (m != 0 && !io.write(out, m)) return;
     }
+    scheme::decode_end(state);
 }
 
 }  // namespace unscramble

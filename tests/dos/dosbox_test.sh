@@ -21,6 +21,8 @@ to_file() { perl -0777 -pe 's/\n/\r\n/g'; }
 # ^Z padding up to a 128-byte record.
 crlf() { perl -0777 -pe 's/\n/\r\n/g'; }
 pad() { perl -0777 -pe '$_ .= "\x1a" x (128 - length($_) % 128)'; }
+# What a mail program, an editor or an FTP client adds: a final line end.
+eol() { perl -0777 -pe '$_ .= "\r\n"'; }
 
 cp "$dos_dir/SCRAMBLE.COM" "$dos_dir/UNSCRAMB.COM" "$work/"
 cd "$work"
@@ -46,6 +48,11 @@ printf '\311\315\315\315\315\315\273\r\n\272 Menu \272\r\n\310\315\315\315\315\3
 printf '\277\353\235\327\200\343\261\216\ttail\r\n' > PRO0A.TXT
 printf '\302\356\240\332\203\346\264\221\ttail\r\n' > PRO0D.TXT
 printf '\317\373\255\347\220\363\301\236\ttail\r\n' > PRO1A.TXT
+# Tabs at the end: of the text, before its last line end, and of the first
+# read of a file (whose scrambled form has its 0x0A at the end of a read too).
+printf 'Ends in a tab:\t' > TABEND.TXT
+printf 'Tabbed\tlast line\t\r\n' > TABCRLF.TXT
+perl -e 'print "x" x 16383, "\tafter the first read\r\n"' > TAB16K.TXT
 # A whole read of nothing but carriage returns, then text.
 perl -e 'print "\r" x 16384, "hello\r\n"' > CRS.TXT
 # Arbitrary bytes for UNSCRAMB, 0x1A and 0x0D among them, read to the end.
@@ -55,7 +62,8 @@ perl -e 'srand(7); print map { chr(int(rand(256))) } 1 .. 6000;
 # A control for the status capture: mov ax,4C01h; int 21h.
 printf '\270\001\114\315\041' > EXIT1.COM
 
-plains="LETTER MIXED BIG EMPTY SHORT2 SHORT7 SHORTNL GARCON POUND BOXES PRO0A PRO0D PRO1A CRS"
+plains="LETTER MIXED BIG EMPTY SHORT2 SHORT7 SHORTNL GARCON POUND BOXES PRO0A PRO0D PRO1A CRS
+TABEND TABCRLF TAB16K"
 
 : > rows
 # row PROGRAM INPUT OUTPUT WANT STATUS [ARGUMENTS]
@@ -73,8 +81,10 @@ for f in $plains; do
     if [ "$(wc -c < "$f.HS")" -ge 8 ] && [ "$(head -c 8 "$f.HS" | tr -dc '\n' | wc -c)" -eq 0 ]; then
         crlf < "$f.HS" > "$f.CNV"
         pad < "$f.HS" > "$f.PAD"
+        crlf < "$f.HS" | eol > "$f.EOL"
         row UNSCRAMB "$f.CNV" "$f.C" "$f.TM" 0
         row UNSCRAMB "$f.PAD" "$f.P" "$f.TM" 0
+        row UNSCRAMB "$f.EOL" "$f.E" "$f.TM" 0
     fi
 done
 "$bin/unscramble" < RANDOM.BIN | to_file > RANDOM.WNT
@@ -166,6 +176,8 @@ for f in $plains; do
         check "$f: CR LF copy unscrambles on the host" "$f.LF" "$f.HC"
         "$bin/unscramble" < "$f.PAD" > "$f.HP"
         check "$f: ^Z-padded copy unscrambles on the host" "$f.LF" "$f.HP"
+        "$bin/unscramble" < "$f.EOL" > "$f.HE"
+        check "$f: copy with a line end added unscrambles on the host" "$f.LF" "$f.HE"
     fi
 done
 exit $fail
