@@ -10,7 +10,7 @@ uint8_t out[scramble::out_room(platform::std_streams::block)];
 
 int main(int argc, char** argv) {
     platform::std_streams io("scramble", scramble::input, scramble::output);
-    if (io.start(argc, argv, "Scramble each FILE, or standard input, to standard output."))
+    if (io.start(argc, argv, "Scramble the FILEs, read as one text, or standard input."))
         scramble::run(io, in, sizeof in, out);
     return io.finish();
 }

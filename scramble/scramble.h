@@ -1,8 +1,9 @@
 // The scrambler's loop, over any standard streams that offer
-//   size_t read(uint8_t* buf, size_t cap);   // 0: input no longer good
+//   bool next();                              // the next input; false: none
+//   size_t read(uint8_t* buf, size_t cap);   // 0: this input has ended
 //   bool write(const uint8_t* buf, size_t n);  // false: stop
 //   bool stores_crlf(platform::content);     // text in DOS text mode
-//   void end_text();                          // the file's text has ended
+//   void end_text();                          // the input's text has ended
 #ifndef SCRAMBLE_SCRAMBLE_H
 #define SCRAMBLE_SCRAMBLE_H
 
@@ -22,20 +23,21 @@ inline constexpr platform::content output = platform::content::bytes;
 // Room for the output of one read of cap bytes.
 constexpr size_t out_room(size_t cap) { return scheme::encode_room(cap); }
 
-// Scrambles standard input to standard output until the input ends or a
-// write fails.  out must hold out_room(cap) bytes.  Each block's output is
-// written out before the next read, so a reader sees each line as soon as it
-// has been read; only a tab that ends a read waits for the next one.
+// Scrambles the inputs, one after another as one text, to standard output
+// until they end or a write fails.  out must hold out_room(cap) bytes.  Each
+// block's output is written out before the next read, so a reader sees each
+// line as soon as it has been read; only a tab that ends a read waits for
+// the next one.
 template <class Streams>
 void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     scheme::encoder state;
     const scheme::text_rules rules{io.stores_crlf(input)};
-    for (;;) {
-        const size_t n = io.read(in, cap);
-        if (n == 0) break;
-        bool ended = false;
-        if (!io.write(out, scheme::encode_text(state, in, n, out, rules, ended))) return;
-        if (ended) io.end_text();
+    while (io.next()) {
+        while (const size_t n = io.read(in, cap)) {
+            bool ended = false;
+            if (!io.write(out, scheme::encode_text(state, in, n, out, rules, ended))) return;
+            if (ended) io.end_text();
+        }
     }
     io.write(out, scheme::encode_end(state, out));
 }

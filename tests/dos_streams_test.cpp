@@ -303,9 +303,10 @@ TEST(DosStreams, RoundTripOfACrLfText) {
     }
 }
 
-// The command line: /? and bad switches, and files read in order as one
-// stream, each in the program's input mode, a missing one reported and
-// skipped.
+// The command line: /? and bad switches, and files read in order, each in
+// the program's input mode, a missing one reported and skipped.  scramble
+// makes one text of them; unscramble takes each as a scrambled text of its
+// own.
 TEST(DosStreams, CommandLine) {
     const bytes a = "Dear Ada,\r\n\tthe parcel\x1A after the end", b = "left on Tuesday.\r\n";
     const struct {
@@ -316,7 +317,7 @@ TEST(DosStreams, CommandLine) {
         const char* err;  // after the program's name
     } cases[] = {
         {"one file", {"A.TXT"}, {"A.TXT"}, 0, ""},
-        {"two files, one stream", {"A.TXT", "B.TXT"}, {"A.TXT", "B.TXT"}, 0, ""},
+        {"two files", {"A.TXT", "B.TXT"}, {"A.TXT", "B.TXT"}, 0, ""},
         {"the same file twice", {"B.TXT", "B.TXT"}, {"B.TXT", "B.TXT"}, 0, ""},
         {"a missing file between two",
          {"A.TXT", "NO.TXT", "B.TXT"},
@@ -347,13 +348,13 @@ TEST(DosStreams, CommandLine) {
                 EXPECT_EQ(d.out.find("Usage: " + std::string(prog.name) + " [FILE]...\r\n"), 0u);
                 continue;
             }
-            bytes input;
+            bytes input, each;
             for (const char* f : c.read) {
                 const bytes& content = std::string(f) == "A.TXT" ? a : b;
-                input += prog.text_in ? from_file(content) : content;
+                input += from_file(content);
+                each += to_file(support::decode(content));
             }
-            EXPECT_EQ(d.out,
-                      prog.text_in ? support::encode(input) : to_file(support::decode(input)));
+            EXPECT_EQ(d.out, prog.text_in ? support::encode(input) : each);
         }
     }
 }

@@ -381,53 +381,106 @@ void write_file(const std::string& path, const std::string& content) {
     close(fd);
 }
 
-// Operands are files read in order as one stream, "-" is standard input;
-// options ask for the usage or the version, and anything else that looks
-// like an option is refused before anything is read.
+// The command line: operands in order, - for standard input, -- to end
+// the options, GNU's option habits, names shown safely in messages.  For
+// scramble the operands make one text; for unscramble each is a scrambled
+// text of its own.  Anything like an option is refused before anything is
+// read.
 TEST(Process, CommandLine) {
     char dir[] = "/tmp/scramble-operands-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string a = "Dear Ada,\n\tthe parcel ", b = sample_text(300 * 1024), dash = "dash!";
     const std::string in = "from standard input\n";
+    const std::string long_name(2000, 'n');
     write_file(std::string(dir) + "/a", a);
     write_file(std::string(dir) + "/b", b);
     write_file(std::string(dir) + "/-x", dash);
     ASSERT_EQ(mkdir((std::string(dir) + "/d").c_str(), 0700), 0);
+    const std::string try_help = "Try '% --help' for more information.\n";
     const struct {
         const char* name;
         std::vector<std::string> args;
-        std::string input;  // the stream the program should make its output from
+        std::vector<std::string> inputs;  // what the program makes its output from, in order
         int status;
-        std::string err;  // after "prog: "; "%" stands for the program's name
+        std::string err;  // "%" stands for the program's name
         out_mode out = out_mode::pipe;
     } cases[] = {
-        {"no operand: standard input", {}, in, 0, ""},
-        {"- alone", {"-"}, in, 0, ""},
-        {"one file", {"a"}, a, 0, ""},
-        {"two files as one stream", {"a", "b"}, a + b, 0, ""},
-        {"- in the middle", {"a", "-", "b"}, a + in + b, 0, ""},
+        {"no operand: standard input", {}, {in}, 0, ""},
+        {"- alone", {"-"}, {in}, 0, ""},
+        {"one file", {"a"}, {a}, 0, ""},
+        {"two files", {"a", "b"}, {a, b}, 0, ""},
+        {"- in the middle", {"a", "-", "b"}, {a, in, b}, 0, ""},
+        {"- twice: the second is at its end", {"-", "-"}, {in, ""}, 0, ""},
         {"a missing file between two",
          {"a", "missing", "b"},
-         a + b,
+         {a, b},
          1,
-         "missing: No such file or directory\n"},
-        {"a directory between two files", {"a", "d", "b"}, a + b, 1, "d: Is a directory\n"},
-        {"-- ends the options", {"--", "-x", "a"}, dash + a, 0, ""},
-        {"an unknown short option",
-         {"a", "-x"},
-         "",
-         2,
-         "unrecognized option '-x'\nTry '% --help' for more information.\n"},
+         "%: missing: No such file or directory\n"},
+        {"a directory between two files", {"a", "d", "b"}, {a, b}, 1, "%: d: Is a directory\n"},
+        {"-- ends the options", {"--", "-x", "a"}, {dash, a}, 0, ""},
+        {"a name with a newline",
+         {"new\nline"},
+         {},
+         1,
+         "%: 'new'$'\\n''line': No such file or directory\n"},
+        {"a name with escape sequences",
+         {"evil\x1b[2J\x1b]0;title\a.txt"},
+         {},
+         1,
+         "%: 'evil'$'\\033''[2J'$'\\033'']0;title'$'\\a''.txt': No such file or directory\n"},
+        {"the empty name", {""}, {}, 1, "%: '': No such file or directory\n"},
+        {"a name with a space", {"my file"}, {}, 1, "%: 'my file': No such file or directory\n"},
+        {"a name with a quote", {"it's"}, {}, 1, "%: \"it's\": No such file or directory\n"},
+        {"a UTF-8 name",
+         {"\xc3\x9c"
+          "ber.txt"},
+         {},
+         1,
+         "%: \xc3\x9c"
+         "ber.txt: No such file or directory\n"},
+        {"a name that is not UTF-8",
+         {"caf\xe9"},
+         {},
+         1,
+         "%: 'caf'$'\\351': No such file or directory\n"},
+        {"a long name is not cut",
+         {long_name},
+         {},
+         1,
+         "%: " + long_name + ": File name too long\n"},
+        {"an unknown short option", {"a", "-x"}, {}, 2, "%: invalid option -- 'x'\n" + try_help},
+        {"unknown short options together", {"-yx"}, {}, 2, "%: invalid option -- 'y'\n" + try_help},
         {"an unknown long option",
          {"--frobnicate"},
-         "",
+         {},
          2,
-         "unrecognized option '--frobnicate'\nTry '% --help' for more information.\n"},
+         "%: unrecognized option '--frobnicate'\n" + try_help},
+        {"an option with a control character",
+         {"--\x1b[2J"},
+         {},
+         2,
+         "%: unrecognized option '--'$'\\033''[2J'\n" + try_help},
+        {"an argument to --help",
+         {"--help=foo"},
+         {},
+         2,
+         "%: option '--help' doesn't allow an argument\n" + try_help},
+        {"an argument to an abbreviation",
+         {"--vers=1"},
+         {},
+         2,
+         "%: option '--version' doesn't allow an argument\n" + try_help},
+        {"a bad option says nothing of a closed output",
+         {"-x"},
+         {},
+         2,
+         "%: invalid option -- 'x'\n" + try_help,
+         out_mode::closed},
         {"usage to a full disk",
          {"--help"},
-         "",
+         {},
          1,
-         "write error: No space left on device\n",
+         "%: write error: No space left on device\n",
          out_mode::dev_full},
     };
     for (const char* prog : programs) {
@@ -444,28 +497,93 @@ TEST(Process, CommandLine) {
             std::string err = c.err;
             for (size_t at; (at = err.find('%')) != std::string::npos;)
                 err.replace(at, 1, name_of(prog));
-            EXPECT_EQ(r.err, err.empty() ? "" : name_of(prog) + ": " + err);
+            EXPECT_EQ(r.err, err);
             if (c.out == out_mode::pipe) {
-                EXPECT_TRUE(same(r.out, scr ? scrambled(c.input) : unscrambled(c.input)));
+                std::string want, joined;
+                for (const auto& i : c.inputs) {
+                    joined += i;
+                    want += unscrambled(i);
+                }
+                EXPECT_TRUE(same(r.out, scr ? scrambled(joined) : want));
             }
         }
-        // The usage and the version go to standard output, and nothing is read.
-        options help;
-        help.args = {"a", "--help", "-x"};
-        const result h = run(prog, in, help);
-        EXPECT_EQ(h.status, 0);
-        EXPECT_EQ(h.err, "");
-        EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [FILE]...\n"), 0u) << h.out;
-        EXPECT_NE(h.out.find("--version"), std::string::npos);
-        EXPECT_NE(h.out.find(name_of(prog) + "(1)"), std::string::npos);
-        options version;
-        version.args = {"--version"};
-        const result v = run(prog, in, version);
-        EXPECT_EQ(v.status, 0);
-        EXPECT_EQ(v.out, name_of(prog) + " (scramble) " SCRAMBLE_VERSION "\n");
+        // The usage and the version go to standard output, and nothing is
+        // read.  Long options may be cut short where no other starts so.
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"a", "--help", "-x"}, {"--he"}, {"--h"}, {"--hel", "a"}}) {
+            options help;
+            help.args = args;
+            const result h = run(prog, in, help);
+            EXPECT_EQ(h.status, 0) << args[0];
+            EXPECT_EQ(h.err, "");
+            EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [FILE]...\n"), 0u) << h.out;
+            EXPECT_NE(h.out.find("--version"), std::string::npos);
+            EXPECT_NE(h.out.find(name_of(prog) + "(1)"), std::string::npos);
+        }
+        for (const char* v : {"--version", "--v", "--vers"}) {
+            options version;
+            version.args = {v};
+            const result r = run(prog, in, version);
+            EXPECT_EQ(r.status, 0) << v;
+            EXPECT_EQ(r.out, name_of(prog) + " (scramble) " SCRAMBLE_VERSION "\n") << v;
+        }
     }
     for (const char* f : {"a", "b", "-x"}) unlink((std::string(dir) + "/" + f).c_str());
     rmdir((std::string(dir) + "/d").c_str());
+    rmdir(dir);
+}
+
+// A file that is also standard output, as a shell's >>, 1<> and < give it:
+// reading it would read back what is written until the disk is full.  It is
+// refused, as cat refuses it, and the other operands are still done.
+TEST(Process, InputFileIsOutputFile) {
+    char dir[] = "/tmp/scramble-same-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string f = "Dear Ada,\nthe parcel left on Tuesday.\n", a = "another text\n";
+    const struct {
+        const char* name;
+        std::string command;  // % for the program
+        std::string err;      // % for its name
+        int status;
+        std::string want;  // what f holds afterwards, from these inputs: f then what is added
+        std::vector<std::string> added;
+    } cases[] = {
+        {"f >> f", "% f >> f", "%: f: input file is output file\n", 1, f, {}},
+        {"f 1<> f", "% f 1<> f", "%: f: input file is output file\n", 1, f, {}},
+        {"< f >> f", "% < f >> f", "%: -: input file is output file\n", 1, f, {}},
+        {"the others are done", "% a f a >> f", "%: f: input file is output file\n", 1, f, {a, a}},
+        {"f > g is another file", "% f > g && cat g > f", "", 0, "", {f}},
+        {"f > f reads the emptied file", "% f > f", "", 0, "", {}},
+    };
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(name_of(prog) + ": " + c.name);
+            // unscramble is given f and a scrambled, so that both read back.
+            const std::string fs = scr ? f : scrambled(f), as = scr ? a : scrambled(a);
+            write_file(d + "/f", fs);
+            write_file(d + "/a", as);
+            std::string cmd = c.command, err = c.err;
+            for (size_t at; (at = cmd.find('%')) != std::string::npos;) cmd.replace(at, 1, prog);
+            for (size_t at; (at = err.find('%')) != std::string::npos;)
+                err.replace(at, 1, name_of(prog));
+            // A file size limit stops a run that would fill the disk.
+            const std::string full = "cd " + d + " && ulimit -f 2048 && " + cmd + " 2> err";
+            const int st = std::system(full.c_str());
+            ASSERT_TRUE(WIFEXITED(st));
+            EXPECT_EQ(WEXITSTATUS(st), c.status);
+            EXPECT_EQ(read_file(d + "/err"), err);
+            std::string want = c.want.empty() ? "" : fs, joined;
+            for (const auto& i : c.added) {
+                joined += scr ? i : scrambled(i);
+                if (!scr) want += i;
+            }
+            if (scr) want += scrambled(joined);
+            EXPECT_EQ(read_file(d + "/f"), want);
+        }
+    }
+    for (const char* n : {"f", "a", "g", "err"}) unlink((d + "/" + n).c_str());
     rmdir(dir);
 }
 

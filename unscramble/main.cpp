@@ -1,6 +1,6 @@
 // unscramble: scrambled text on standard input, plain text on standard
-// output.  Any byte stream is accepted.  The files named on the
-// command line are read in order as one stream.
+// output.  Any byte stream is accepted.  Each file named on the command
+// line is a scrambled text of its own.
 #include "std_streams.h"
 #include "unscramble.h"
 
@@ -11,7 +11,8 @@ uint8_t out[unscramble::out_room(platform::std_streams::block)];
 
 int main(int argc, char** argv) {
     platform::std_streams io("unscramble", unscramble::input, unscramble::output);
-    if (io.start(argc, argv, "Unscramble each FILE, or standard input, to standard output."))
+    if (io.start(argc, argv,
+                 "Unscramble each FILE, a scrambled text of its own, or standard input."))
         unscramble::run(io, in, sizeof in, out);
     return io.finish();
 }

@@ -1,5 +1,6 @@
 // The unscrambler's loop, over any standard streams that offer
-//   size_t read(uint8_t* buf, size_t cap);   // 0: input no longer good
+//   bool next();                              // the next input; false: none
+//   size_t read(uint8_t* buf, size_t cap);   // 0: this input has ended
 //   bool write(const uint8_t* buf, size_t n);  // false: stop
 //   bool stores_crlf(platform::content);     // text in DOS text mode
 #ifndef UNSCRAMBLE_UNSCRAMBLE_H
@@ -21,22 +22,23 @@ inline constexpr platform::content output = platform::content::text;
 // Room for the output of one read of cap bytes.
 constexpr size_t out_room(size_t cap) { return scheme::decode_text_room(cap); }
 
-// Unscrambles standard input to standard output until the input ends or a
-// write fails.  out must hold out_room(cap) bytes.  Each block's output is
-// written out before the next read; only a 0x0A that ends a read, which may
-// be a line end that a tool added, waits for the next one.  An escape_byte
-// or a 0x0A that ends the input gives nothing.
+// Unscrambles each input to standard output as a scrambled text of its own,
+// prologue and all, until they end or a write fails: scrambled files are
+// made one by one, as gzip's are.  out must hold out_room(cap) bytes.  Each
+// block's output is written out before the next read; only a 0x0A that ends
+// a read, which may be a line end that a tool added, waits for the next one.
+// An escape_byte or a 0x0A that ends an input gives nothing.
 template <class Streams>
 void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
-    scheme::decoder state;
     const scheme::text_rules rules{io.stores_crlf(output)};
-    for (;;) {
-        const size_t n = io.read(in, cap);
-        if (n == 0) break;
-        const size_t m = scheme::decode_text(state, in, n, out, rules);
-        if (m != 0 && !io.write(out, m)) return;
+    while (io.next()) {
+        scheme::decoder state;
+        while (const size_t n = io.read(in, cap)) {
+            const size_t m = scheme::decode_text(state, in, n, out, rules);
+            if (!io.write(out, m)) return;
+        }
+        scheme::decode_end(state);
     }
-    scheme::decode_end(state);
 }
 
 }  // namespace unscramble

@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,126 +44,50 @@ bool wait_ready(int fd, short events) {
 
 bool would_block(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
-void put_stderr(const char* s) {
-    size_t n = strlen(s);
-    while (n > 0) {
-        const ssize_t put = ::write(STDERR_FILENO, s, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return;
-        s += put;
-        n -= static_cast<size_t>(put);
-    }
-}
-
-// One line on standard error: the pieces, then a newline.
-void report(const char* a, const char* b = "", const char* c = "", const char* d = "",
-            const char* e = "") {
-    char line[1024];
-    line[0] = '\0';
-    const char* const pieces[] = {a, b, c, d, e};
-    for (const char* piece : pieces) strncat(line, piece, sizeof line - strlen(line) - 2);
-    strcat(line, "\n");
-    put_stderr(line);
-}
-
-const option_syntax syntax = {'-', "--help", "--version", "--", "-", nullptr};
-
 constexpr size_t input_pipe = 512 << 10, output_pipe = 512 << 10;
 
 }  // namespace
 
-std_streams::std_streams(const char* prog, content, content) : prog_(prog) {}
+const char posix_system::version[] = "% (" SCRAMBLE_PACKAGE ") " SCRAMBLE_VERSION "\n";
 
-bool std_streams::start(int argc, char** argv, const char* summary) {
-    const command_line c = parse(argc, argv, syntax);
-    char text[1024];
-    switch (c.what) {
-        case request::run:
-            break;
-        case request::help:
-            snprintf(text, sizeof text,
-                     "Usage: %s [FILE]...\n"
-                     "%s\n"
-                     "With no FILE, or when FILE is -, read standard input.\n"
-                     "\n"
-                     "      --help     display this help and exit\n"
-                     "      --version  output version information and exit\n"
-                     "\n"
-                     "Exit status is 0 on success, 1 after a read or write error, and 2\n"
-                     "after a bad option.  See %s(1).\n",
-                     prog_, summary, prog_);
-            write(reinterpret_cast<const uint8_t*>(text), strlen(text));
-            return false;
-        case request::version:
-            snprintf(text, sizeof text, "%s (%s) %s\n", prog_, SCRAMBLE_PACKAGE, SCRAMBLE_VERSION);
-            write(reinterpret_cast<const uint8_t*>(text), strlen(text));
-            return false;
-        case request::bad_option:
-            report(prog_, ": unrecognized option '", c.bad, "'");
-            report("Try '", prog_, " --help' for more information.");
-            status_ = 2;
-            return false;
-    }
-    files_ = file_list(c);
-    widen(STDOUT_FILENO, output_pipe);
-    return true;
+void posix_system::begin() { widen(STDOUT_FILENO, output_pipe); }
+
+int posix_system::std_input() {
+    if (!stdin_widened_) widen(STDIN_FILENO, input_pipe);
+    stdin_widened_ = true;
+    return STDIN_FILENO;
 }
 
-void std_streams::fail_input(int err) {
-    if (from_stdin_)
-        report(prog_, ": read error: ", strerror(err));
-    else
-        report(prog_, ": ", name_, ": ", strerror(err));
-    status_ = 1;
+bool posix_system::open(const char* name, int& f, int& e) {
+    f = ::open(name, O_RDONLY | O_CLOEXEC);
+    e = errno;
+    return f >= 0;
 }
 
-// Makes the next file current; false when there is none.
-bool std_streams::open_next() {
+void posix_system::close(int f) { ::close(f); }
+
+long posix_system::read(int f, uint8_t* buf, size_t cap, int& e) {
     for (;;) {
-        if (!files_.next(name_)) return false;
-        if (name_ == nullptr) name_ = "-";
-        from_stdin_ = strcmp(name_, "-") == 0;
-        if (from_stdin_) {
-            fd_ = STDIN_FILENO;
-            static bool widened = false;
-            if (!widened) widen(STDIN_FILENO, input_pipe);
-            widened = true;
-            return true;
-        }
-        fd_ = open(name_, O_RDONLY | O_CLOEXEC);
-        if (fd_ >= 0) return true;
-        fail_input(errno);
+        const ssize_t got = ::read(f, buf, cap);
+        if (got >= 0) return got;
+        if (errno == EINTR) continue;
+        if (would_block(errno) && wait_ready(f, POLLIN)) continue;
+        e = errno;
+        return -1;
     }
 }
 
-size_t std_streams::read(uint8_t* buf, size_t cap) {
-    while (write_errno_ == 0) {
-        if (fd_ < 0 && !open_next()) return 0;
-        const ssize_t got = ::read(fd_, buf, cap);
-        if (got > 0) return static_cast<size_t>(got);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            if (would_block(errno) && wait_ready(fd_, POLLIN)) continue;
-            fail_input(errno);
-        }
-        if (!from_stdin_) close(fd_);
-        fd_ = -1;
-    }
-    return 0;
-}
-
-bool std_streams::write(const uint8_t* buf, size_t n) {
-    if (write_errno_ != 0) return false;
+bool posix_system::write(const uint8_t* buf, size_t n, int& e) {
     while (n > 0) {
         const ssize_t put = ::write(STDOUT_FILENO, buf, n);
         if (put < 0) {
             if (errno == EINTR) continue;
             if (would_block(errno) && wait_ready(STDOUT_FILENO, POLLOUT)) continue;
-            write_errno_ = errno;
+            e = errno;  // EPIPE too: SIGPIPE is ignored, so the user hears of it
             return false;
         }
         if (put == 0) {  // no progress and no reason: do not spin
-            write_errno_ = EIO;
+            e = EIO;
             return false;
         }
         buf += put;
@@ -173,14 +96,35 @@ bool std_streams::write(const uint8_t* buf, size_t n) {
     return true;
 }
 
-int std_streams::finish() {
+bool posix_system::close_output(int& e) {
     // A file system may report a write error only when the file is closed.
-    if (close(STDOUT_FILENO) != 0 && write_errno_ == 0 && errno != EINTR) write_errno_ = errno;
-    if (write_errno_ != 0) {
-        report(prog_, ": write error: ", strerror(write_errno_));
-        if (status_ == 0) status_ = 1;
+    if (::close(STDOUT_FILENO) == 0 || errno == EINTR) return true;
+    e = errno;
+    return false;
+}
+
+// The same regular file, where reading it would read what is written: the
+// output appends, or the input has not reached the output file's end.
+bool posix_system::is_output(int f) {
+    struct stat in, out;
+    if (fstat(f, &in) != 0 || fstat(STDOUT_FILENO, &out) != 0) return false;
+    if (!S_ISREG(in.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0 && (flags & O_APPEND)) return true;
+    const off_t at = lseek(f, 0, SEEK_CUR);
+    return at < 0 || at < out.st_size;
+}
+
+const char* posix_system::text(int e) { return e != 0 ? strerror(e) : nullptr; }
+
+void posix_system::put_error(const char* s, size_t n) {
+    while (n > 0) {
+        const ssize_t put = ::write(STDERR_FILENO, s, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        s += put;
+        n -= static_cast<size_t>(put);
     }
-    return status_;
 }
 
 }  // namespace platform

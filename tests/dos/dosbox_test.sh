@@ -98,8 +98,10 @@ ln -s /dev/full FULL.OUT
 row SCRAMBLE BIG.TXT FULL.OUT - 1
 row UNSCRAMB BIG.HS FULL.OUT - 1
 
-# The command line: files read in order as one stream, standard input left
-# alone, a missing file reported and skipped, /? and a bad switch.
+# The command line: files read in order, standard input left alone, a
+# missing file reported and skipped, /? and a bad switch.  SCRAMBLE makes
+# one text of its files; UNSCRAMB takes each as a scrambled text of its own,
+# and a scrambled file cut in two is joined with COPY /B first.
 cat LETTER.LF MIXED.LF | "$bin/scramble" > TWO.HS
 cat LETTER.LF MIXED.LF | to_file > TWO.TM
 printf 'never read\r\n' > STDIN.TXT
@@ -108,9 +110,12 @@ row SCRAMBLE STDIN.TXT TWO.S TWO.HS 0 "LETTER.TXT MIXED.TXT"
 row SCRAMBLE STDIN.TXT MISSING.S TWO.HS 1 "LETTER.TXT NOFILE.TXT MIXED.TXT"
 head -c 100 TWO.HS > PART1.HS
 tail -c +101 TWO.HS > PART2.HS
-row UNSCRAMB STDIN.TXT TWO.U TWO.TM 0 "PART1.HS PART2.HS"
-printf 'Usage: scramble [FILE]...\r\nScramble each FILE, or standard input, to standard output.\r\n' > HELP.WNT
-printf 'Usage: unscramble [FILE]...\r\nUnscramble each FILE, or standard input, to standard output.\r\n' > UHELP.WNT
+cat LETTER.TM MIXED.TM > EACH.TM
+row UNSCRAMB STDIN.TXT EACH.U EACH.TM 0 "LETTER.HS MIXED.HS"
+printf 'COPY /B PART1.HS+PART2.HS JOINED.HS > NUL\r\n' > pre.bat
+row UNSCRAMB JOINED.HS JOINED.U TWO.TM 0
+printf 'Usage: scramble [FILE]...\r\nScramble the FILEs, read as one text, or standard input.\r\n' > HELP.WNT
+printf 'Usage: unscramble [FILE]...\r\nUnscramble each FILE, a scrambled text of its own, or standard input.\r\n' > UHELP.WNT
 row SCRAMBLE STDIN.TXT HELP.OUT - 0 /?
 row UNSCRAMB STDIN.TXT UHELP.OUT - 0 /?
 row SCRAMBLE STDIN.TXT BAD.OUT EMPTY.TXT 2 /X
@@ -118,6 +123,7 @@ row SCRAMBLE STDIN.TXT BAD.OUT EMPTY.TXT 2 /X
 # Every IF line redirects, whichever holds, so each appends.  ERRORLEVEL n
 # holds for n and above.
 {
+    cat pre.bat
     n=0
     while read -r prog in out want status args; do
         n=$((n + 1))

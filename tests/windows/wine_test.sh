@@ -62,10 +62,19 @@ for f in text all empty one seven small block blocks; do
     check "$f: unscramble.exe on arbitrary bytes equals unscramble" $f.uwant $f.u
 done
 
-# Two operands and - between them, as one stream.
+# Two operands and - between them, as one text.
 cat text - one < seven | "$bin/scramble" > ops.want
 "$wine" "$win/scramble.exe" text - one < seven > ops.got
 check "operands: text - one" ops.want ops.got
+# unscramble takes each as a scrambled text of its own.
+cat text.uwant one.uwant > each.want
+"$wine" "$win/unscramble.exe" text one > each.got
+check "unscramble: each operand a text of its own" each.want each.got
+# -- ends the options: /x is then a file.
+cp text ./x.txt
+"$bin/scramble" < text > dashdash.want
+"$wine" "$win/scramble.exe" -- x.txt > dashdash.got
+check "-- then a file" dashdash.want dashdash.got
 
 # Trickled input: lines arrive one by one down a pipe.
 { printf 'first line\n'; sleep 1; printf 'second \303\251\n'; sleep 1; printf 'end'; } |
@@ -73,8 +82,10 @@ check "operands: text - one" ops.want ops.got
 printf 'first line\nsecond \303\251\nend' | "$bin/scramble" > trickle.want
 check "trickled input" trickle.want trickle.got
 
-# A file scrambled by SCRAMBLE.COM under DOS.
-"$wine" "$win/unscramble.exe" "$samples/dos-made.scr" > dos.got
+# A file scrambled by SCRAMBLE.COM under DOS.  (A Unix path starts with /,
+# which Windows programs take for a switch.)
+cp "$samples/dos-made.scr" dos-made.scr
+"$wine" "$win/unscramble.exe" dos-made.scr > dos.got
 check "a DOS-made file decodes" "$samples/dos-made.txt" dos.got
 
 # Exit statuses.
@@ -89,7 +100,24 @@ expect "a missing file: status 1" 1 "scramble: missing:"
 sh -c '"$1" "$2" "$3" 2> err; echo $? > status' sh "$wine" "$win/scramble.exe" blocks | head -c 10 > /dev/null
 expect "a reader gone: status 1, no message" 1 ""
 "$wine" "$win/scramble.exe" -x 2> err; echo $? > status
-expect "an unknown option: status 2" 2 "unrecognized option '-x'"
+expect "an unknown option: status 2" 2 "invalid option -- 'x'"
+"$wine" "$win/scramble.exe" --frob 2> err; echo $? > status
+expect "an unknown long option: status 2" 2 "unrecognized option '--frob'"
+"$wine" "$win/scramble.exe" /x text > switch.out 2> err; echo $? > status
+expect "/x is a bad switch: status 2" 2 "scramble: invalid switch /x"
+[ ! -s switch.out ] && echo "ok   /x: nothing is read" || { echo "FAIL /x: something was read"; fail=1; }
+"$wine" "$win/scramble.exe" /h text > switch.out 2> err; echo $? > status
+expect "/h before a file: status 2" 2 "scramble: invalid switch /h"
+[ ! -s switch.out ] && echo "ok   /h: nothing is read" || { echo "FAIL /h: something was read"; fail=1; }
+"$wine" "$win/scramble.exe" 'new file' > /dev/null 2> err; echo $? > status
+expect "a name with a space is quoted" 1 "scramble: 'new file': "
+# The same file as input and output, as cmd's >> gives it: refused, and
+# the file is left as it was.  A file size limit stops a run that would fill
+# the disk.
+cp text same.txt
+(ulimit -f 4096; "$wine" cmd /c "$(printf '%s' "$win/scramble.exe" | sed 's|^|Z:|; s|/|\\|g') same.txt >> same.txt" 2> err; echo $? > status)
+expect "cmd: scramble.exe f >> f: refused, status 1" 1 "scramble: same.txt: input file is output file"
+check "cmd: scramble.exe f >> f leaves f as it was" text same.txt
 "$wine" "$win/scramble.exe" /? > help 2> err; echo $? > status
 expect "/? prints the usage: status 0" 0 ""
 grep -q "Usage: scramble \[FILE\]" help && echo "ok   /? usage text" || { echo "FAIL /? usage text"; fail=1; }

@@ -1,0 +1,187 @@
+// The shared command line and the quoting of names in messages, as tables:
+// each syntax the platforms hand in, and names of every kind.
+#include "platform/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/quote.h"
+
+namespace {
+
+using platform::fault;
+using platform::request;
+
+constexpr platform::option_syntax gnu = {true, false};     // Linux
+constexpr platform::option_syntax dos = {false, true};     // DOS
+constexpr platform::option_syntax windows = {true, true};  // both
+
+struct parse_case {
+    std::vector<std::string> args;
+    request what;
+    std::vector<std::string> operands;  // with request::run
+    fault why = fault::none;
+    std::string bad = "";     // with bad_option
+    char letter = 0;          // with unknown_short
+    std::string option = "";  // with takes_no_argument
+};
+
+template <const platform::option_syntax& s>
+void check(const std::vector<parse_case>& cases, const char* syntax) {
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += " [" + a + "]";
+        SCOPED_TRACE(std::string(syntax) + ":" + line);
+        std::vector<std::string> store = c.args;
+        std::vector<char*> argv = {const_cast<char*>("prog")};
+        for (auto& a : store) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const platform::command_line got = platform::parse<s>(int(argv.size() - 1), argv.data());
+        EXPECT_EQ(got.what, c.what);
+        EXPECT_EQ(got.why, c.why);
+        if (c.what == request::run) {
+            std::vector<std::string> ops(got.operands, got.operands + got.count);
+            EXPECT_EQ(ops, c.operands);
+            // The files are handed out in order; standard input where none.
+            platform::file_list files(got);
+            const char* name = nullptr;
+            std::vector<std::string> handed;
+            while (files.next(name)) handed.push_back(name ? name : "<stdin>");
+            EXPECT_EQ(handed,
+                      c.operands.empty() ? std::vector<std::string>{"<stdin>"} : c.operands);
+        }
+        if (c.what == request::bad_option) {
+            ASSERT_NE(got.bad, nullptr);
+            EXPECT_EQ(got.bad, c.bad);
+        }
+        if (c.why == fault::unknown_short) {
+            EXPECT_EQ(got.letter, c.letter);
+        }
+        if (c.why == fault::takes_no_argument) {
+            ASSERT_NE(got.option, nullptr);
+            EXPECT_EQ(got.option, c.option);
+        }
+    }
+}
+
+TEST(Parse, GnuOptions) {
+    check<gnu>(
+        {
+            {{}, request::run, {}},
+            {{"a", "b"}, request::run, {"a", "b"}},
+            {{"-"}, request::run, {"-"}},
+            {{"a", "-", "-"}, request::run, {"a", "-", "-"}},
+            {{"--", "-x", "--help", "--"}, request::run, {"-x", "--help", "--"}},
+            {{"/x", "/?"}, request::run, {"/x", "/?"}},  // plain names on Linux
+            {{"--help"}, request::help, {}},
+            {{"--h"}, request::help, {}},
+            {{"--hel"}, request::help, {}},
+            {{"a", "--help", "-x"}, request::help, {}},  // the first decides
+            {{"--version"}, request::version, {}},
+            {{"--v"}, request::version, {}},
+            {{"--help", "--version"}, request::help, {}},
+            {{"--helpx"}, request::bad_option, {}, fault::unknown_long, "--helpx"},
+            {{"--x"}, request::bad_option, {}, fault::unknown_long, "--x"},
+            {{"--=x"}, request::bad_option, {}, fault::unknown_long, "--=x"},
+            {{"---help"}, request::bad_option, {}, fault::unknown_long, "---help"},
+            {{"--help=foo"},
+             request::bad_option,
+             {},
+             fault::takes_no_argument,
+             "--help=foo",
+             0,
+             "--help"},
+            {{"--ver="},
+             request::bad_option,
+             {},
+             fault::takes_no_argument,
+             "--ver=",
+             0,
+             "--version"},
+            {{"-x"}, request::bad_option, {}, fault::unknown_short, "-x", 'x'},
+            {{"-yx"}, request::bad_option, {}, fault::unknown_short, "-yx", 'y'},
+            {{"-h"}, request::bad_option, {}, fault::unknown_short, "-h", 'h'},
+            {{"a", "-x", "--help"}, request::bad_option, {}, fault::unknown_short, "-x", 'x'},
+        },
+        "gnu");
+}
+
+TEST(Parse, DosSwitches) {
+    check<dos>(
+        {
+            {{"A.TXT", "B.TXT"}, request::run, {"A.TXT", "B.TXT"}},
+            {{"-", "--", "--help", "-x"}, request::run, {"-", "--", "--help", "-x"}},
+            {{"/?"}, request::help, {}},
+            {{"A.TXT", "/?"}, request::help, {}},
+            {{"/X"}, request::bad_option, {}, fault::bad_switch, "/X"},
+            {{"/??"}, request::bad_option, {}, fault::bad_switch, "/??"},
+            {{"/"}, request::bad_option, {}, fault::bad_switch, "/"},
+            {{"A.TXT", "/X", "/?"}, request::bad_option, {}, fault::bad_switch, "/X"},
+        },
+        "dos");
+}
+
+TEST(Parse, WindowsTakesBoth) {
+    check<windows>(
+        {
+            {{"a.txt"}, request::run, {"a.txt"}},
+            {{"--", "/x", "-y"}, request::run, {"/x", "-y"}},
+            {{"/?"}, request::help, {}},
+            {{"--help"}, request::help, {}},
+            {{"--vers"}, request::version, {}},
+            {{"/x"}, request::bad_option, {}, fault::bad_switch, "/x"},
+            {{"/h", "a.txt"}, request::bad_option, {}, fault::bad_switch, "/h"},
+            {{"-x"}, request::bad_option, {}, fault::unknown_short, "-x", 'x'},
+        },
+        "windows");
+}
+
+std::string quoted(const std::string& name) {
+    std::string out;
+    platform::quote::name(name.c_str(), [&](const char* p, size_t n) { out.append(p, n); });
+    return out;
+}
+
+TEST(Quote, NamesAsTheShellWouldTakeThemBack) {
+    const struct {
+        std::string name, shown;
+    } cases[] = {
+        {"letter.txt", "letter.txt"},
+        {"dir/sub-dir/a_b,c+d=e@f%g^h:i", "dir/sub-dir/a_b,c+d=e@f%g^h:i"},
+        {"a~b#c", "a~b#c"},
+        {"~home", "'~home'"},
+        {"#tag", "'#tag'"},
+        {"", "''"},
+        {"my file", "'my file'"},
+        {"$HOME", "'$HOME'"},
+        {"a*b?", "'a*b?'"},
+        {"it's", "\"it's\""},
+        {"it's $5", "'it'\\''s $5'"},
+        {"new\nline", "'new'$'\\n''line'"},
+        {"\ttab", "$'\\t''tab'"},
+        {"end\r", "'end'$'\\r'"},
+        {"\a\b\v\f", "$'\\a\\b\\v\\f'"},
+        {"evil\x1b[2J\x1b]0;title\a.txt", "'evil'$'\\033''[2J'$'\\033'']0;title'$'\\a''.txt'"},
+        {"del\x7f", "'del'$'\\177'"},
+        {"it's\n", "'it'\\''s'$'\\n'"},
+        {"\xc3\x9c"
+         "ber.txt",
+         "\xc3\x9c"
+         "ber.txt"},                                               // UTF-8 is shown as it is
+        {"\xce\xa9mega", "\xce\xa9mega"},                          // so is Greek
+        {"\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},  // and CJK
+        {"caf\xe9", "'caf'$'\\351'"},                              // Latin-1: not UTF-8
+        {"\xc2\x9b"
+         "2J",
+         "$'\\302\\233''2J'"},                   // a C1 control in UTF-8
+        {"\xc0\xaf", "$'\\300\\257'"},           // an overlong form
+        {"\xed\xa0\x80", "$'\\355\\240\\200'"},  // a surrogate
+        {"\xe2\x80\xa8", "$'\\342\\200\\250'"},  // the line separator
+        {"\xe2\x82", "$'\\342\\202'"},           // cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(quoted(c.name), c.shown) << c.name;
+}
+
+}  // namespace
