@@ -129,7 +129,8 @@ command_line parse(int argc, char** argv) {
 }
 
 // The files to read, one after another.  With no operand at all, standard
-// input, once, under the name nullptr.
+// input, once, under the name nullptr.  One made by default hands out
+// nothing.
 class file_list {
 public:
     file_list() = default;
@@ -152,7 +153,7 @@ public:
 private:
     char** next_ = nullptr;
     int left_ = 0;
-    bool stdin_ = true;
+    bool stdin_ = false;
 };
 
 }  // namespace platform

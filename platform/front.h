@@ -30,6 +30,17 @@
 //   const char* text(error);                   the error in words, or
 //                                              nullptr where none is known
 //   void put_error(const char*, size_t);       to standard error
+//   void arguments(int& argc, char**& argv);   the command line as the
+//                                              system has it, if not argv
+//   static constexpr bool wildcards;           operands with * or ? in their
+//                                              last part are patterns, which
+//                                              no shell has expanded, and:
+//   bool expands(const char* operand);         whether it may be one
+//   bool find_first(const char* pattern, const char*& name);
+//   bool find_next(const char*& name);         the files it matches, each
+//                                              with the pattern's path
+//   static constexpr error not_found;          for a pattern that matches
+//                                              nothing
 #ifndef PLATFORM_FRONT_H
 #define PLATFORM_FRONT_H
 
@@ -47,15 +58,17 @@ class front {
 public:
     static constexpr size_t block = System::block;
 
-    // prog names the program in messages.
-    front(const char* prog, content, content) : prog_(prog) {}
+    // All zero, so that a front at namespace scope costs a program no code
+    // and no bytes of its image.
+    front() = default;
 
     System& system() { return sys_; }
 
-    // Takes the command line.  Prints the usage (summary says what the
-    // program does) or the version, or reports a bad option, and then
-    // returns false: there is nothing to read.  Else returns true.
-    bool start(int argc, char** argv, const char* summary);
+    // Takes the command line of the program prog, the name its messages
+    // give.  Prints the usage (summary says what the program does) or the
+    // version, or reports a bad option, and then returns false: there is
+    // nothing to read.  Else returns true.
+    bool start(const char* prog, int argc, char** argv, const char* summary);
 
     // Opens the next input: the next operand, or standard input where there
     // is none.  One that cannot be opened, or that is the output's own file,
@@ -149,12 +162,26 @@ private:
         m.add(b).add(c);
     }
 
+    // Whether the last part of a name holds a wildcard.
+    static bool is_pattern(const char* s) {
+        bool wild = false;
+        for (; *s; ++s) {
+            if (*s == '\\' || *s == '/' || *s == ':') wild = false;
+            if (*s == '*' || *s == '?') wild = true;
+        }
+        return wild;
+    }
+
+    // The next name to open: the next operand, or the next file that a
+    // pattern among them matches.
+    bool next_name();
+
     void put_text(const char* s, const char* summary);
     void close_input();
     void fail_input(error e, bool reading);
     void bad_option(const command_line& c);
 
-    const char* prog_;
+    const char* prog_ = nullptr;
     System sys_;
     file_list files_;          // the operands still to open
     file file_{};              // the input being read
@@ -162,6 +189,7 @@ private:
     bool from_stdin_ = false;  // it is standard input
     const char* name_ = nullptr;
     int status_ = 0;
+    bool matching_ = false;      // name_ came from a pattern, which may match more
     bool write_failed_ = false;  // the output is done with
     bool reader_gone_ = false;
     error write_error_{};
@@ -209,7 +237,9 @@ void front<System>::bad_option(const command_line& c) {
 }
 
 template <class System>
-bool front<System>::start(int argc, char** argv, const char* summary) {
+bool front<System>::start(const char* prog, int argc, char** argv, const char* summary) {
+    prog_ = prog;
+    sys_.arguments(argc, argv);
     const command_line c = parse<System::syntax>(argc, argv);
     switch (c.what) {
         case request::run:
@@ -248,10 +278,30 @@ void front<System>::fail_input(error e, bool reading) {
 }
 
 template <class System>
+bool front<System>::next_name() {
+    if constexpr (System::wildcards) {
+        if (matching_ && sys_.find_next(name_)) return true;
+        matching_ = false;
+        for (;;) {
+            if (!files_.next(name_)) return false;
+            const char* pattern = name_;
+            if (pattern == nullptr || !is_pattern(pattern) || !sys_.expands(pattern)) return true;
+            if (sys_.find_first(pattern, name_)) return matching_ = true;
+            // Nothing matches: said as a missing file is.
+            name_ = pattern;
+            from_stdin_ = false;
+            fail_input(System::not_found, false);
+        }
+    } else {
+        return files_.next(name_);
+    }
+}
+
+template <class System>
 bool front<System>::next() {
     close_input();
     while (!write_failed_ && !reader_gone_) {
-        if (!files_.next(name_)) return false;
+        if (!next_name()) return false;
         from_stdin_ = name_ == nullptr || (System::syntax.gnu && name_[0] == '-' && !name_[1]);
         if (name_ == nullptr) name_ = "-";
         error e{};

@@ -6,11 +6,12 @@
 namespace {
 uint8_t in[platform::std_streams::block];
 uint8_t out[scramble::out_room(platform::std_streams::block)];
+platform::std_streams io;
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::std_streams io("scramble", scramble::input, scramble::output);
-    if (io.start(argc, argv, "Scramble the FILEs, read as one text, or standard input."))
+    if (io.start("scramble", argc, argv,
+                 "Scramble the FILEs, read as one text, or standard input."))
         scramble::run(io, in, sizeof in, out);
     return io.finish();
 }

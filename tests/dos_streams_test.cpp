@@ -44,8 +44,13 @@ struct fake_dos {
     std::vector<std::pair<std::string, bytes>> files;  // what open_file finds, by name
     std::vector<bytes> contents;                       // of each file opened, by handle
     std::vector<std::string> names;
-    std::string unreadable;  // reads of this file report carry
+    std::string unreadable;                                     // reads of this file report carry
+    std::vector<std::pair<std::string, uint16_t>> open_errors;  // opening these gives the code
     std::vector<uint16_t> opened, closed;
+    std::vector<uint8_t> modes;                  // of each open
+    platform::dos::search_area* area = nullptr;  // the disk transfer area, once set
+    std::vector<std::string> matches;            // what the search has still to give
+    std::vector<std::string> patterns;           // searched for
 };
 
 constexpr uint16_t first_file_handle = 5;
@@ -104,8 +109,15 @@ bool write_handle(uint16_t handle, const uint8_t* buf, uint16_t n, uint16_t& put
     return true;
 }
 
-bool open_file(const char* name, uint16_t& handle, uint16_t& error) {
+bool open_file(const char* name, uint8_t mode, uint16_t& handle, uint16_t& error) {
     fake_dos& d = *::dos;
+    d.modes.push_back(mode);
+    for (const auto& [file, code] : d.open_errors) {
+        if (file == name) {
+            error = code;
+            return false;
+        }
+    }
     for (const auto& [file, content] : d.files) {
         if (file == name) {
             handle = uint16_t(first_file_handle + d.contents.size());
@@ -120,6 +132,52 @@ bool open_file(const char* name, uint16_t& handle, uint16_t& error) {
 }
 
 void close_handle(uint16_t handle) { ::dos->closed.push_back(handle); }
+
+void set_search_area(search_area* area) { ::dos->area = area; }
+
+// DOS's matching, for the names here: * takes the rest of the name or of
+// the extension, ? one character.
+bool dos_match(const char* p, const char* n) {
+    for (; *p; ++p) {
+        if (*p == '*') {
+            while (*n && *n != '.') ++n;
+            continue;
+        }
+        if (*n == '\0' || (*p != '?' && *p != *n)) return false;
+        ++n;
+    }
+    return *n == '\0';
+}
+
+bool give_match() {
+    fake_dos& d = *::dos;
+    if (d.matches.empty()) return false;
+    std::memset(d.area, 0x55, sizeof *d.area);
+    std::strcpy(d.area->name, d.matches.front().c_str());
+    d.matches.erase(d.matches.begin());
+    return true;
+}
+
+bool find_first(const char* pattern, uint16_t& error) {
+    fake_dos& d = *::dos;
+    // The default area is the command tail: a search must not write there.
+    EXPECT_NE(d.area, nullptr) << "a search before the transfer area is set";
+    d.patterns.push_back(pattern);
+    const std::string p = pattern;
+    const size_t cut = p.find_last_of("\\:") == std::string::npos ? 0 : p.find_last_of("\\:") + 1;
+    d.matches.clear();
+    for (const auto& [file, content] : d.files) {
+        const size_t fcut =
+            file.find_last_of("\\:") == std::string::npos ? 0 : file.find_last_of("\\:") + 1;
+        if (file.substr(0, fcut) == p.substr(0, cut) &&
+            dos_match(p.c_str() + cut, file.c_str() + fcut))
+            d.matches.push_back(file.substr(fcut));
+    }
+    error = 0x12;  // no more files
+    return d.area != nullptr && give_match();
+}
+
+bool find_next() { return give_match(); }
 
 }  // namespace platform::dos
 
@@ -139,18 +197,19 @@ struct program {
 const program programs[] = {
     {"scramble",
      [](std::vector<const char*> args) {
-         platform::std_streams io("scramble", scramble::input, scramble::output);
+         platform::std_streams io;
          args.insert(args.begin(), "");
-         if (io.start(int(args.size()), const_cast<char**>(args.data()), "Scramble."))
+         if (io.start("scramble", int(args.size()), const_cast<char**>(args.data()), "Scramble."))
              scramble::run(io, in_buf, sizeof in_buf, out_buf);
          return io.finish();
      },
      [](const bytes& in) { return support::encode(from_file(in)); }, true},
     {"unscramble",
      [](std::vector<const char*> args) {
-         platform::std_streams io("unscramble", unscramble::input, unscramble::output);
+         platform::std_streams io;
          args.insert(args.begin(), "");
-         if (io.start(int(args.size()), const_cast<char**>(args.data()), "Unscramble."))
+         if (io.start("unscramble", int(args.size()), const_cast<char**>(args.data()),
+                      "Unscramble."))
              unscramble::run(io, in_buf, sizeof in_buf, out_buf);
          return io.finish();
      },

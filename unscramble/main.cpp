@@ -7,11 +7,11 @@
 namespace {
 uint8_t in[platform::std_streams::block];
 uint8_t out[unscramble::out_room(platform::std_streams::block)];
+platform::std_streams io;
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::std_streams io("unscramble", unscramble::input, unscramble::output);
-    if (io.start(argc, argv,
+    if (io.start("unscramble", argc, argv,
                  "Unscramble each FILE, a scrambled text of its own, or standard input."))
         unscramble::run(io, in, sizeof in, out);
     return io.finish();

@@ -23,11 +23,31 @@ bool write_handle(uint16_t handle, const uint8_t* buf, uint16_t n, uint16_t& put
     return transfer(0x4000, handle, buf, n, put);
 }
 
-bool open_file(const char* name, uint16_t& handle, uint16_t& error) {
-    uint16_t ax = 0x3D00;
+bool open_file(const char* name, uint8_t mode, uint16_t& handle, uint16_t& error) {
+    uint16_t ax = static_cast<uint16_t>(0x3D00 | mode);
     bool carry;
     asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "d"(name) : "memory");
     (carry ? error : handle) = ax;
+    return !carry;
+}
+
+void set_search_area(search_area* area) {
+    uint16_t ax = 0x1A00;
+    asm volatile("int $0x21" : "+a"(ax) : "d"(area) : "memory", "cc");
+}
+
+bool find_first(const char* pattern, uint16_t& error) {
+    uint16_t ax = 0x4E00;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : "c"(0), "d"(pattern) : "memory");
+    error = ax;
+    return !carry;
+}
+
+bool find_next() {
+    uint16_t ax = 0x4F00;
+    bool carry;
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry) : : "memory");
     return !carry;
 }
 

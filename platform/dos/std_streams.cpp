@@ -27,7 +27,7 @@ const char* dos_system::text(uint16_t code) {
 uint16_t dos_system::std_input() { return dos::stdin_handle; }
 
 bool dos_system::open(const char* name, uint16_t& f, uint16_t& e) {
-    return dos::open_file(name, f, e);
+    return dos::open_file(name, dos::read_only, f, e);
 }
 
 void dos_system::close(uint16_t f) { dos::close_handle(f); }
@@ -51,6 +51,34 @@ bool dos_system::write(const uint8_t* buf, size_t n, uint16_t& e) {
             return false;
         }
     }
+    return true;
+}
+
+// The pattern's path, up to its last \\, / or :, and the name found.
+const char* dos_system::name_found() {
+    size_t k = dir_;
+    for (const char* n = found_.name; *n && k + 1 < sizeof path_;) path_[k++] = *n++;
+    path_[k] = '\0';
+    return path_;
+}
+
+bool dos_system::find_first(const char* pattern, const char*& name) {
+    // The default transfer area is the command tail's place: one of ours.
+    dos::set_search_area(&found_);
+    uint16_t code = 0;
+    if (!dos::find_first(pattern, code)) return false;
+    dir_ = 0;
+    for (size_t k = 0; pattern[k] && k + 1 < sizeof path_; ++k) {
+        path_[k] = pattern[k];
+        if (pattern[k] == '\\' || pattern[k] == '/' || pattern[k] == ':') dir_ = k + 1;
+    }
+    name = name_found();
+    return true;
+}
+
+bool dos_system::find_next(const char*& name) {
+    if (!dos::find_next()) return false;
+    name = name_found();
     return true;
 }
 

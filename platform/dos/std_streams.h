@@ -10,6 +10,7 @@
 
 #include "platform/command_line.h"
 #include "platform/content.h"
+#include "platform/dos/dos_calls.h"
 #include "platform/front.h"
 
 namespace platform {
@@ -38,6 +39,13 @@ public:
     // first ^Z.  The programs apply it themselves; the calls pass bytes.
     bool stores_crlf(content c) const { return c == content::text; }
 
+    void arguments(int&, char**&) {}
+    // No shell expands patterns on DOS: SCRAMBLE *.TXT does it itself.
+    static constexpr bool wildcards = true;
+    static constexpr error not_found = 2;
+    bool expands(const char*) { return true; }
+    bool find_first(const char* pattern, const char*& name);
+    bool find_next(const char*& name);
     void begin() {}
     file std_input();
     bool open(const char* name, file& f, error& e);
@@ -49,6 +57,13 @@ public:
     const char* text(error e);
     static constexpr error write_failed = 0xFFFF;
     void put_error(const char* s, size_t n);
+
+private:
+    const char* name_found();
+
+    dos::search_area found_;
+    char path_[128];  // the pattern's path, then the name found
+    size_t dir_ = 0;  // how long the path is
 };
 
 using std_streams = front<dos_system>;

@@ -39,6 +39,8 @@ public:
     // POSIX stores text as it is: no CR LF, no ^Z.
     bool stores_crlf(content) const { return false; }
 
+    void arguments(int&, char**&) {}
+    static constexpr bool wildcards = false;  // the shell has expanded them
     void begin();
     file std_input();
     bool open(const char* name, file& f, error& e);

@@ -5,6 +5,27 @@
 #include <windows.h>
 
 namespace platform {
+namespace {
+
+const char16_t* u16(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
+const wchar_t* wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+
+// The name as CreateFileW and FindFirstFileW take it: as it was typed where
+// its full path is short, and in the \\?\ form of its full path where that
+// is longer than MAX_PATH.
+std::u16string system_name(const char* name) {
+    const std::u16string typed = windows::to_utf16(name, strlen(name));
+    const DWORD need = GetFullPathNameW(wide(typed), 0, nullptr, nullptr);
+    if (need < windows::max_path) return typed;
+    std::u16string full(need, u'\0');
+    const DWORD got =
+        GetFullPathNameW(wide(typed), need, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
+    if (got == 0 || got >= need) return typed;
+    full.resize(got);
+    return windows::long_form(full);
+}
+
+}  // namespace
 
 const char win32_system::version[] = "% (" SCRAMBLE_PACKAGE ") " SCRAMBLE_VERSION "\r\n";
 
@@ -17,8 +38,60 @@ void* win32_system::std_input() {
     return in;
 }
 
+void win32_system::arguments(int& argc, char**& argv) {
+    args_ = windows::split_command_line(u16(GetCommandLineW()));
+    argv_.assign(1, argv[0]);
+    for (auto& a : args_) argv_.push_back(&a.text[0]);
+    argv_.push_back(nullptr);
+    argc = static_cast<int>(args_.size() + 1);
+    argv = argv_.data();
+}
+
+bool win32_system::expands(const char* operand) {
+    for (const auto& a : args_)
+        if (a.text.c_str() == operand) return !a.quoted;
+    return true;
+}
+
+// A file the search found, with the pattern's path: files only, and a name
+// that starts with a dot only where the pattern does.
+bool win32_system::take(const void* find_data, const char*& name) {
+    const auto& d = *static_cast<const WIN32_FIND_DATAW*>(find_data);
+    if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    if (d.cFileName[0] == L'.' && !dots_) return false;
+    found_ = dir_ + windows::to_utf8(u16(d.cFileName), wcslen(d.cFileName));
+    name = found_.c_str();
+    return true;
+}
+
+bool win32_system::find_first(const char* pattern, const char*& name) {
+    if (search_ != nullptr) FindClose(search_);
+    search_ = nullptr;
+    const char* last = pattern;
+    for (const char* p = pattern; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') last = p + 1;
+    dir_.assign(pattern, last);
+    dots_ = *last == '.';
+    WIN32_FIND_DATAW d;
+    const HANDLE h = FindFirstFileExW(wide(system_name(pattern)), FindExInfoBasic, &d,
+                                      FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    search_ = h;
+    return take(&d, name) || find_next(name);
+}
+
+bool win32_system::find_next(const char*& name) {
+    WIN32_FIND_DATAW d;
+    while (search_ != nullptr && FindNextFileW(search_, &d))
+        if (take(&d, name)) return true;
+    if (search_ != nullptr) FindClose(search_);
+    search_ = nullptr;
+    return false;
+}
+
 bool win32_system::open(const char* name, void*& f, unsigned long& e) {
-    f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    f = CreateFileW(wide(system_name(name)), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
     e = GetLastError();
     return f != INVALID_HANDLE_VALUE;
@@ -99,25 +172,48 @@ bool win32_system::is_output(void* f) {
     return at.QuadPart < size.QuadPart;
 }
 
-// The system's words for an error, without the CR LF it ends them with.
+// The system's words for an error, in UTF-8, without the CR LF it ends them
+// with.
 const char* win32_system::text(unsigned long e) {
     if (e == 0) return nullptr;
-    static char words[512];
-    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, e, 0, words, sizeof words, nullptr);
+    static std::string words;
+    wchar_t w[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, e,
+                             0, w, sizeof w / sizeof w[0], nullptr);
+    while (n > 0 && (w[n - 1] == L'\r' || w[n - 1] == L'\n' || w[n - 1] == L' ')) --n;
     if (n == 0) {
-        snprintf(words, sizeof words, "error %lu", e);
-        return words;
+        char number[32];
+        snprintf(number, sizeof number, "error %lu", e);
+        return (words = number).c_str();
     }
-    size_t len = n;
-    while (len > 0 && (words[len - 1] == '\r' || words[len - 1] == '\n' || words[len - 1] == ' '))
-        --len;
-    words[len] = '\0';
-    return words;
+    return (words = windows::to_utf8(u16(w), n)).c_str();
 }
 
+// UTF-8 to a file or a pipe; to a console as UTF-16, which it shows
+// whatever its code page, a sequence that a piece cuts held for the next.
 void win32_system::put_error(const char* s, size_t n) {
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (GetFileType(err) == FILE_TYPE_CHAR && GetConsoleMode(err, &mode)) {
+        carry_.append(s, n);
+        size_t whole = 0;
+        while (whole < carry_.size()) {
+            const size_t k = windows::sequence(carry_.data() + whole, carry_.size() - whole);
+            if (k == 0) break;
+            whole += k;
+        }
+        const std::u16string w = windows::to_utf16(carry_.data(), whole);
+        carry_.erase(0, whole);
+        DWORD put = 0;
+        for (size_t i = 0; i < w.size(); i += put) {
+            const DWORD chunk = static_cast<DWORD>(w.size() - i < 8192 ? w.size() - i : 8192);
+            if (!WriteConsoleW(err, reinterpret_cast<const wchar_t*>(w.data() + i), chunk, &put,
+                               nullptr) ||
+                put == 0)
+                return;
+        }
+        return;
+    }
     DWORD put = 0;
     while (n > 0 && WriteFile(err, s, static_cast<DWORD>(n), &put, nullptr) && put > 0) {
         s += put;

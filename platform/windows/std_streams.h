@@ -12,6 +12,7 @@
 #include "platform/content.h"
 #include "platform/front.h"
 #include "platform/windows/console.h"
+#include "platform/windows/names.h"
 
 namespace platform {
 
@@ -43,6 +44,16 @@ public:
     // scrambled file is the same here as on Linux and DOS.
     bool stores_crlf(content) const { return false; }
 
+    // The command line as Windows has it, in UTF-16, split as the C runtime
+    // splits it and turned into UTF-8, with a mark on each quoted argument.
+    void arguments(int& argc, char**& argv);
+    // No shell expands patterns on Windows: a console program does it
+    // itself, but not in a quoted argument, as cmd users expect.
+    static constexpr bool wildcards = true;
+    static constexpr error not_found = 2;  // ERROR_FILE_NOT_FOUND
+    bool expands(const char* operand);
+    bool find_first(const char* pattern, const char*& name);
+    bool find_next(const char*& name);
     void begin() {}
     file std_input();
     bool open(const char* name, file& f, error& e);
@@ -55,8 +66,17 @@ public:
     void put_error(const char* s, size_t n);
 
 private:
+    bool take(const void* find_data, const char*& name);
+
     file console_ = nullptr;  // standard input, where it is a console
     console::state typed_;
+    std::vector<windows::argument> args_;
+    std::vector<char*> argv_;
+    void* search_ = nullptr;  // a FindFirstFileW handle
+    bool dots_ = false;       // the pattern's last part starts with a dot
+    std::string dir_;         // the pattern's path
+    std::string found_;       // dir_ and the name found
+    std::string carry_;       // the start of a UTF-8 sequence for the console
 };
 
 using std_streams = front<win32_system>;
