@@ -452,7 +452,14 @@ TEST(Process, CommandLine) {
         version.args = {"--version"};
         const result v = run(prog, in, version);
         EXPECT_EQ(v.status, 0);
-        EXPECT_EQ(v.out, name_of(prog) + " (scramble) " SCRAMBLE_VERSION "\n");
+        // As GNU tools print it: the package in parentheses only where the
+        // program has another name.
+        EXPECT_EQ(v.out, name_of(prog) + (scr ? "" : " (scramble)") + " " SCRAMBLE_VERSION "\n" +
+                             "Copyright (C) 2026 The scramble developers.\n"
+                             "License: MIT.\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n");
+        EXPECT_EQ(v.err, "");
     }
     for (const char* f : {"a", "b", "-x"}) unlink((std::string(dir) + "/" + f).c_str());
     rmdir((std::string(dir) + "/d").c_str());

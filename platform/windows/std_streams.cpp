@@ -1,4 +1,5 @@
 #include "std_streams.h"
+#include "platform/version.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -73,8 +74,7 @@ bool std_streams::start(int argc, char** argv, const char* summary) {
             write(reinterpret_cast<const uint8_t*>(text), strlen(text));
             return false;
         case request::version:
-            snprintf(text, sizeof text, "%s (%s) %s\r\n", prog_, SCRAMBLE_PACKAGE,
-                     SCRAMBLE_VERSION);
+            version_text(text, sizeof text, prog_, "\r\n");
             write(reinterpret_cast<const uint8_t*>(text), strlen(text));
             return false;
         case request::bad_option:
