@@ -10,7 +10,7 @@ set -eu
 cd "$(dirname "$0")"
 
 need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
-time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db"
+time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db groff-base mandoc zip unzip"
 missing=""
 for pkg in $need; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
@@ -36,6 +36,17 @@ echo "== build and test"
 cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON
 cmake --build build
 (cd build && ctest --output-on-failure -j "$jobs" -LE long)
+
+echo "== the man page"
+# Both linters must be silent: mandoc fails on a style note or worse, and
+# groff only warns, so its output is checked.
+mandoc -Tlint build/man/scramble.1
+groff -man -ww -z build/man/scramble.1 2> build/man/groff.log
+if [ -s build/man/groff.log ]; then
+    cat build/man/groff.log >&2
+    exit 1
+fi
+echo "test.sh: mandoc -Tlint and groff -ww find nothing in the man page"
 
 echo "== address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
@@ -95,13 +106,44 @@ LDFLAGS=-fuse-ld=gold suite gold -DSCRAMBLE_WINDOWS=OFF
 echo "== the Windows zip"
 (
     cd build/windows-build
-    rm -f ./*.zip
-    cpack -G ZIP
-    cmake -E tar tf scramble-*-windows.zip | sort > contents
     zip=$(ls scramble-*-windows.zip)
-    printf '%s\n' README.txt scramble.exe scramble.txt unscramble.exe |
-        sed "s|^|${zip%.zip}/|" | cmp - contents
-    echo "test.sh: the Windows zip holds both programs, the README and the man page"
+    top=${zip%.zip}
+    unzip -Z1 "$zip" > contents
+    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt scramble.exe scramble.txt unscramble.exe |
+        sed "s|^|$top/|" | cmp - contents
+    # The texts: ASCII, CR LF line ends, the licence and the copyright
+    # file as they are.
+    rm -rf unpacked
+    unzip -q "$zip" -d unpacked
+    for f in COPYRIGHT LICENSE README scramble; do
+        perl -ne 'exit 1 unless /\A[\t\x20-\x7e]*\r\n\z/' "unpacked/$top/$f.txt" ||
+            { echo "test.sh: $f.txt: a line not ASCII, or not ended with CR LF" >&2; exit 1; }
+    done
+    perl -pe 's/\n/\r\n/' ../../LICENSE | cmp - "unpacked/$top/LICENSE.txt"
+    perl -pe 's/\n/\r\n/' ../../packaging/copyright | cmp - "unpacked/$top/COPYRIGHT.txt"
+    cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
+    cmp ../windows/unscramble.exe "unpacked/$top/unscramble.exe"
+    echo "test.sh: the Windows zip holds both programs and their documents as ASCII texts"
+)
+
+echo "== the zips, the same bytes under two locales"
+# The documents and the zips made again from their sources, under another
+# locale, time zone and umask each time.
+(
+    cd build
+    remake() {  # remake DIR: the zips made again, copied to DIR
+        rm -rf windows-build/zip windows-build/scramble-*-windows.zip
+        cmake --build windows-build --target windows_zip > /dev/null
+        mkdir -p "$1"
+        cp windows-build/scramble-*-windows.zip "$1/"
+    }
+    rm -rf zips-c zips-utf8
+    (umask 022; LC_ALL=C TZ=UTC remake zips-c)
+    (umask 077; LC_ALL=C.UTF-8 TZ=Asia/Tokyo remake zips-utf8)
+    for z in zips-c/*; do
+        cmp "$z" "zips-utf8/${z#zips-c/}"
+        echo "test.sh: ${z#zips-c/}: the same bytes under C and C.UTF-8"
+    done
 )
 
 echo "== fuzzing"
