@@ -1,11 +1,14 @@
 #!/bin/sh
 # Installs what the tests need, builds, and runs the whole test suite:
-# unit and process tests, the DOS programs under DOSBox, the suite again
-# under AddressSanitizer and UBSan, byte-wise only, with g++ 11, with the
-# Debian distribution flags, with lld and with gold; the Debian package,
-# installed into a scratch root and checked with lintian; a short fuzzing
-# run; the Windows programs under wine (in the first build) and their zip;
-# and 5 GiB through scramble | unscramble.
+# unit and process tests, the DOS programs under DOSBox, the man page
+# linted; the suite again under AddressSanitizer and UBSan, byte-wise only,
+# with g++ 11, with the Debian distribution flags, with lld and with gold;
+# the Debian package, installed into a scratch root and checked with
+# lintian; a short fuzzing run; the Windows programs under wine (in the
+# first build); the FreeDOS package under DOSBox (a test of each build with
+# the DOS programs); the Windows zip and the FreeDOS package made again
+# under another locale, and compared; and 5 GiB through scramble |
+# unscramble.
 set -eu
 cd "$(dirname "$0")"
 
@@ -95,6 +98,15 @@ echo "== Debian distribution flags, and the package"
     root/usr/bin/unscramble --version
     cmp root/usr/share/scramble/dos/SCRAMBLE.COM dos/SCRAMBLE.COM
     cmp root/usr/share/scramble/dos/UNSCRAMB.COM dos/UNSCRAMB.COM
+    # The man page names the paths that the package installs to.
+    zcat root/usr/share/man/man1/scramble.1.gz > man.txt
+    grep -q -x '\.I /usr/share/scramble/dos/SCRAMBLE\.COM' man.txt
+    grep -q -x '\.I /usr/share/doc/scramble/copyright' man.txt
+    if grep -q -e /usr/local -e _CPack man.txt; then
+        echo "test.sh: the packaged man page names a path outside the package" >&2
+        exit 1
+    fi
+    [ "$(readlink root/usr/share/man/man1/unscramble.1.gz)" = scramble.1.gz ]
     lintian --fail-on error,warning "$deb" 2>/dev/null
     echo "test.sh: $deb installs and runs, and lintian finds no error or warning"
 )
@@ -133,9 +145,11 @@ echo "== the zips, the same bytes under two locales"
     cd build
     remake() {  # remake DIR: the zips made again, copied to DIR
         rm -rf windows-build/zip windows-build/scramble-*-windows.zip
+        rm -rf freedos/BIN freedos/DOC SCRAMBLE.ZIP
         cmake --build windows-build --target windows_zip > /dev/null
+        cmake --build . --target freedos_zip > /dev/null
         mkdir -p "$1"
-        cp windows-build/scramble-*-windows.zip "$1/"
+        cp windows-build/scramble-*-windows.zip SCRAMBLE.ZIP "$1/"
     }
     rm -rf zips-c zips-utf8
     (umask 022; LC_ALL=C TZ=UTC remake zips-c)
