@@ -1,16 +1,20 @@
 #!/bin/sh
 # Installs what the tests need, builds, and runs the whole test suite:
-# unit and process tests, the DOS programs under DOSBox, the suite again
-# under AddressSanitizer and UBSan, byte-wise only, with g++ 11, with the
-# Debian distribution flags, with lld and with gold; the Debian package,
-# installed into a scratch root and checked with lintian; a short fuzzing
-# run; the Windows programs under wine (in the first build) and their zip;
-# and 5 GiB through scramble | unscramble.
+# unit and process tests, the DOS programs under DOSBox, the man page
+# linted; the suite again under AddressSanitizer and UBSan, byte-wise only,
+# with g++ 11, with the Debian distribution flags, with lld and with gold;
+# the Debian package, installed into a scratch root and checked with
+# lintian; a short fuzzing run; the Windows programs under wine (in the
+# first build); the FreeDOS package under DOSBox (a test of each build with
+# the DOS programs); the Windows zip and the FreeDOS package made again
+# under another locale, and compared; and 5 GiB through scramble |
+# unscramble.
 set -eu
 cd "$(dirname "$0")"
 
 need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
-time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db python3 vim"
+time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db groff-base mandoc zip unzip
+python3 vim"
 missing=""
 for pkg in $need; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
@@ -36,6 +40,17 @@ echo "== build and test"
 cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON
 cmake --build build
 (cd build && ctest --output-on-failure -j "$jobs" -LE long)
+
+echo "== the man page"
+# Both linters must be silent: mandoc fails on a style note or worse, and
+# groff only warns, so its output is checked.
+mandoc -Tlint build/man/scramble.1
+groff -man -ww -z build/man/scramble.1 2> build/man/groff.log
+if [ -s build/man/groff.log ]; then
+    cat build/man/groff.log >&2
+    exit 1
+fi
+echo "test.sh: mandoc -Tlint and groff -ww find nothing in the man page"
 
 echo "== address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
@@ -84,6 +99,15 @@ echo "== Debian distribution flags, and the package"
     root/usr/bin/unscramble --version
     cmp root/usr/share/scramble/dos/SCRAMBLE.COM dos/SCRAMBLE.COM
     cmp root/usr/share/scramble/dos/UNSCRAMB.COM dos/UNSCRAMB.COM
+    # The man page names the paths that the package installs to.
+    zcat root/usr/share/man/man1/scramble.1.gz > man.txt
+    grep -q -x '\.I /usr/share/scramble/dos/SCRAMBLE\.COM' man.txt
+    grep -q -x '\.I /usr/share/doc/scramble/copyright' man.txt
+    if grep -q -e /usr/local -e _CPack man.txt; then
+        echo "test.sh: the packaged man page names a path outside the package" >&2
+        exit 1
+    fi
+    [ "$(readlink root/usr/share/man/man1/unscramble.1.gz)" = scramble.1.gz ]
     lintian --fail-on error,warning "$deb" 2>/dev/null
     echo "test.sh: $deb installs and runs, and lintian finds no error or warning"
 )
@@ -95,13 +119,46 @@ LDFLAGS=-fuse-ld=gold suite gold -DSCRAMBLE_WINDOWS=OFF
 echo "== the Windows zip"
 (
     cd build/windows-build
-    rm -f ./*.zip
-    cpack -G ZIP
-    cmake -E tar tf scramble-*-windows.zip | sort > contents
     zip=$(ls scramble-*-windows.zip)
-    printf '%s\n' README.txt scramble.exe scramble.txt unscramble.exe |
-        sed "s|^|${zip%.zip}/|" | cmp - contents
-    echo "test.sh: the Windows zip holds both programs, the README and the man page"
+    top=${zip%.zip}
+    unzip -Z1 "$zip" > contents
+    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt scramble.exe scramble.txt unscramble.exe |
+        sed "s|^|$top/|" | cmp - contents
+    # The texts: ASCII, CR LF line ends, the licence and the copyright
+    # file as they are.
+    rm -rf unpacked
+    unzip -q "$zip" -d unpacked
+    for f in COPYRIGHT LICENSE README scramble; do
+        perl -ne 'exit 1 unless /\A[\t\x20-\x7e]*\r\n\z/' "unpacked/$top/$f.txt" ||
+            { echo "test.sh: $f.txt: a line not ASCII, or not ended with CR LF" >&2; exit 1; }
+    done
+    perl -pe 's/\n/\r\n/' ../../LICENSE | cmp - "unpacked/$top/LICENSE.txt"
+    perl -pe 's/\n/\r\n/' ../../packaging/copyright | cmp - "unpacked/$top/COPYRIGHT.txt"
+    cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
+    cmp ../windows/unscramble.exe "unpacked/$top/unscramble.exe"
+    echo "test.sh: the Windows zip holds both programs and their documents as ASCII texts"
+)
+
+echo "== the zips, the same bytes under two locales"
+# The documents and the zips made again from their sources, under another
+# locale, time zone and umask each time.
+(
+    cd build
+    remake() {  # remake DIR: the zips made again, copied to DIR
+        rm -rf windows-build/zip windows-build/scramble-*-windows.zip
+        rm -rf freedos/BIN freedos/DOC SCRAMBLE.ZIP
+        cmake --build windows-build --target windows_zip > /dev/null
+        cmake --build . --target freedos_zip > /dev/null
+        mkdir -p "$1"
+        cp windows-build/scramble-*-windows.zip SCRAMBLE.ZIP "$1/"
+    }
+    rm -rf zips-c zips-utf8
+    (umask 022; LC_ALL=C TZ=UTC remake zips-c)
+    (umask 077; LC_ALL=C.UTF-8 TZ=Asia/Tokyo remake zips-utf8)
+    for z in zips-c/*; do
+        cmp "$z" "zips-utf8/${z#zips-c/}"
+        echo "test.sh: ${z#zips-c/}: the same bytes under C and C.UTF-8"
+    done
 )
 
 echo "== fuzzing"

@@ -30,6 +30,8 @@
 //   const char* text(error);                   the error in words, or
 //                                              nullptr where none is known
 //   void put_error(const char*, size_t);       to standard error
+//   size_t version(char*, size_t cap, const char* prog);  what --version
+//                                              prints, where there is one
 //   void arguments(int& argc, char**& argv);   the command line as the
 //                                              system has it, if not argv
 //   static constexpr bool wildcards;           operands with * or ? in their
@@ -248,7 +250,10 @@ bool front<System>::start(const char* prog, int argc, char** argv, const char* s
             put_text(System::help, summary);
             return false;
         case request::version:
-            if constexpr (System::syntax.gnu) put_text(System::version, summary);
+            if constexpr (System::syntax.gnu) {
+                char text[512];
+                write(reinterpret_cast<const uint8_t*>(text), sys_.version(text, sizeof text, prog_));
+            }
             return false;
         case request::bad_option:
             bad_option(c);

@@ -525,7 +525,16 @@ TEST(Process, CommandLine) {
             version.args = {v};
             const result r = run(prog, in, version);
             EXPECT_EQ(r.status, 0) << v;
-            EXPECT_EQ(r.out, name_of(prog) + " (scramble) " SCRAMBLE_VERSION "\n") << v;
+            // As GNU tools print it: the package in parentheses only where
+            // the program has another name.
+            EXPECT_EQ(r.out,
+                      name_of(prog) + (scr ? "" : " (scramble)") + " " SCRAMBLE_VERSION "\n" +
+                          "Copyright (C) 2026 The scramble developers.\n"
+                          "License: MIT.\n"
+                          "This is free software: you are free to change and redistribute it.\n"
+                          "There is NO WARRANTY, to the extent permitted by law.\n")
+                << v;
+            EXPECT_EQ(r.err, "");
         }
     }
     for (const char* f : {"a", "b", "-x"}) unlink((std::string(dir) + "/" + f).c_str());

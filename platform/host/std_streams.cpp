@@ -1,5 +1,7 @@
 #include "std_streams.h"
 
+#include "platform/version.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -48,7 +50,9 @@ constexpr size_t input_pipe = 512 << 10, output_pipe = 512 << 10;
 
 }  // namespace
 
-const char posix_system::version[] = "% (" SCRAMBLE_PACKAGE ") " SCRAMBLE_VERSION "\n";
+size_t posix_system::version(char* buf, size_t cap, const char* prog) {
+    return version_text(buf, cap, prog, "\n");
+}
 
 void posix_system::begin() { widen(STDOUT_FILENO, output_pipe); }
 

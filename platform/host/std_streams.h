@@ -34,7 +34,7 @@ public:
         "\n"
         "Exit status is 0 on success, 1 after a read or write error, and 2\n"
         "after a bad option.  See %(1).\n";
-    static const char version[];
+    size_t version(char* buf, size_t cap, const char* prog);
 
     // POSIX stores text as it is: no CR LF, no ^Z.
     bool stores_crlf(content) const { return false; }

@@ -1,5 +1,7 @@
 #include "std_streams.h"
 
+#include "platform/version.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
@@ -27,7 +29,9 @@ std::u16string system_name(const char* name) {
 
 }  // namespace
 
-const char win32_system::version[] = "% (" SCRAMBLE_PACKAGE ") " SCRAMBLE_VERSION "\r\n";
+size_t win32_system::version(char* buf, size_t cap, const char* prog) {
+    return version_text(buf, cap, prog, "\r\n");
+}
 
 void* win32_system::std_input() {
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);

@@ -38,7 +38,7 @@ public:
         "\r\n"
         "Exit status is 0 on success, 1 after a read or write error, and 2\r\n"
         "after a bad option or switch.\r\n";
-    static const char version[];
+    size_t version(char* buf, size_t cap, const char* prog);
 
     // Files and pipes pass bytes unchanged, text and bytes alike, so that a
     // scrambled file is the same here as on Linux and DOS.

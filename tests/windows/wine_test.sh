@@ -121,5 +121,12 @@ check "cmd: scramble.exe f >> f leaves f as it was" text same.txt
 "$wine" "$win/scramble.exe" /? > help 2> err; echo $? > status
 expect "/? prints the usage: status 0" 0 ""
 grep -q "Usage: scramble \[FILE\]" help && echo "ok   /? usage text" || { echo "FAIL /? usage text"; fail=1; }
+# The version as the Linux programs print it, with CR LF line ends.
+for p in scramble unscramble; do
+    "$wine" "$win/$p.exe" --version > version.got 2> err; echo $? > status
+    expect "$p.exe --version: status 0" 0 ""
+    "$bin/$p" --version | perl -pe 's/\n/\r\n/' > version.want
+    check "$p.exe --version text" version.want version.got
+done
 set -e
 exit $fail
