@@ -363,11 +363,13 @@ TEST(DosStreams, RoundTripOfACrLfText) {
 }
 
 // The command line: /? and bad switches, and files read in order, each in
-// the program's input mode, a missing one reported and skipped.  scramble
+// the program's input mode, a missing one reported and skipped, patterns
+// expanded through DOS's search, every file opened read-only.  scramble
 // makes one text of them; unscramble takes each as a scrambled text of its
 // own.
 TEST(DosStreams, CommandLine) {
     const bytes a = "Dear Ada,\r\n\tthe parcel\x1A after the end", b = "left on Tuesday.\r\n";
+    const bytes c1 = "Sub one\r\n", c2 = "Sub two, longer\r\n";
     const struct {
         const char* name;
         std::vector<const char*> args;
@@ -390,26 +392,55 @@ TEST(DosStreams, CommandLine) {
          ": BAD.TXT: read error\r\n"},
         {"a bad switch", {"A.TXT", "/X"}, {}, 2, ": invalid switch /X\r\n"},
         {"usage", {"/?"}, {}, 0, ""},
+        {"a pattern", {"?.TXT"}, {"A.TXT", "B.TXT"}, 0, ""},
+        {"a pattern with a path", {"SUB\\*.TXT"}, {"SUB\\C.TXT", "SUB\\D.TXT"}, 0, ""},
+        {"a pattern with a drive", {"C:*.TXT"}, {"C:E.TXT"}, 0, ""},
+        {"a pattern among names",
+         {"B.TXT", "SUB\\D.*", "A.TXT"},
+         {"B.TXT", "SUB\\D.TXT", "A.TXT"},
+         0,
+         ""},
+        {"a pattern that matches nothing",
+         {"*.NON", "B.TXT"},
+         {"B.TXT"},
+         1,
+         ": *.NON: file not found\r\n"},
+        {"a wildcard in the path is no pattern",
+         {"S*\\C.TXT"},
+         {},
+         1,
+         ": S*\\C.TXT: file not found\r\n"},
+        {"path not found", {"P3.TXT"}, {}, 1, ": P3.TXT: path not found\r\n"},
+        {"too many open files", {"P4.TXT"}, {}, 1, ": P4.TXT: too many open files\r\n"},
+        {"access denied", {"P5.TXT"}, {}, 1, ": P5.TXT: access denied\r\n"},
+        {"invalid access", {"P12.TXT"}, {}, 1, ": P12.TXT: invalid access\r\n"},
+        {"any other code", {"P99.TXT"}, {}, 1, ": P99.TXT: cannot open\r\n"},
     };
     for (const auto& prog : programs) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(prog.name) + ": " + c.name);
             fake_dos d;
             d.reads = {"standard input is never read"};
-            d.files = {{"A.TXT", a}, {"B.TXT", b}, {"BAD.TXT", "never read"}};
+            d.files = {{"A.TXT", a},       {"B.TXT", b},       {"BAD.TXT", "never read"},
+                       {"SUB\\C.TXT", c1}, {"SUB\\D.TXT", c2}, {"C:E.TXT", c1}};
             d.unreadable = "BAD.TXT";
+            d.open_errors = {
+                {"P3.TXT", 3}, {"P4.TXT", 4}, {"P5.TXT", 5}, {"P12.TXT", 12}, {"P99.TXT", 99}};
             dos = &d;
             EXPECT_EQ(prog.run(c.args), c.status);
             EXPECT_EQ(d.err, c.err[0] ? prog.name + std::string(c.err) : "");
             EXPECT_EQ(d.read_calls, 0);
             EXPECT_EQ(d.opened, d.closed);
+            for (uint8_t mode : d.modes) EXPECT_EQ(mode, platform::dos::read_only);
             if (std::string(c.name) == "usage") {
                 EXPECT_EQ(d.out.find("Usage: " + std::string(prog.name) + " [FILE]...\r\n"), 0u);
                 continue;
             }
             bytes input, each;
             for (const char* f : c.read) {
-                const bytes& content = std::string(f) == "A.TXT" ? a : b;
+                bytes content;
+                for (const auto& [name, held] : d.files)
+                    if (name == f) content = held;
                 input += from_file(content);
                 each += to_file(support::decode(content));
             }

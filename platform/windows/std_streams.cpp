@@ -1,10 +1,10 @@
 #include "std_streams.h"
 
-#include "platform/version.h"
-
 #include <stdio.h>
 #include <string.h>
 #include <windows.h>
+
+#include "platform/version.h"
 
 namespace platform {
 namespace {

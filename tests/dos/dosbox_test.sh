@@ -119,6 +119,21 @@ printf 'Usage: unscramble [FILE]...\r\nUnscramble each FILE, a scrambled text of
 row SCRAMBLE STDIN.TXT HELP.OUT - 0 /?
 row UNSCRAMB STDIN.TXT UHELP.OUT - 0 /?
 row SCRAMBLE STDIN.TXT BAD.OUT EMPTY.TXT 2 /X
+# Patterns, expanded by the programs: with a path, in the current folder,
+# among other names, and one that matches nothing (the next is still read).
+mkdir WILD
+cp LETTER.TXT WILD/ONE.TXT
+cp MIXED.TXT WILD/OTHER.DAT
+cp LETTER.HS WILD/S1.SCR
+cp LETTER.HS WILD/S2.SCR
+cp MIXED.TXT ONLY1.LTR
+cat LETTER.TM LETTER.TM > TWICE.TM
+row SCRAMBLE STDIN.TXT WILD.S LETTER.HS 0 'WILD\*.TXT'
+row UNSCRAMB STDIN.TXT WILD.U TWICE.TM 0 'WILD\S?.SCR'
+row SCRAMBLE STDIN.TXT ONLY.S MIXED.HS 0 'ONLY?.LTR'
+row SCRAMBLE STDIN.TXT AMONG.S TWO.HS 0 'LETTER.TXT ONLY*.LTR'
+row SCRAMBLE STDIN.TXT NONE.S MIXED.HS 1 '*.NON MIXED.TXT'
+
 
 # Every IF line redirects, whichever holds, so each appends.  ERRORLEVEL n
 # holds for n and above.

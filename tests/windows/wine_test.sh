@@ -128,5 +128,65 @@ for p in scramble unscramble; do
     "$bin/$p" --version | perl -pe 's/\n/\r\n/' > version.want
     check "$p.exe --version text" version.want version.got
 done
+
+# File names of every kind, for both programs: each against the Linux
+# program on the same bytes, with its message and its status.  Wine takes
+# the names from the shell as UTF-8.
+export LC_ALL=C.UTF-8
+win_path() { printf 'Z:%s' "$1" | sed 's|/|\\|g'; }
+mkdir names && cd names
+printf 'Omega, in Latin letters\n' > Omega.txt
+printf '\316\251mega, in Greek\n' > "$(printf '\316\251mega.txt')"
+printf 'M\303\274ller\n' > "$(printf 'M\303\274ller.txt')"
+printf 'Nihon\n' > "$(printf '\346\227\245\346\234\254.txt')"
+printf 'spaced out\n' > 'with space.txt'
+printf 'plain\n' > plain.txt
+long=$(printf '%0100d' 0 | tr 0 d)
+mkdir -p "$long/$long/$long"
+printf 'far down\n' > "$long/$long/$long/deep.txt"
+deep="$long/$long/$long/deep.txt"
+mkdir glob glob/dir.txt
+for f in a b c; do printf 'file %s\n' $f > glob/$f.txt; done
+printf 'hidden\n' > glob/.hidden.txt
+printf 'not text\n' > glob/other.dat
+for f in Omega.txt "$(printf '\316\251mega.txt')" "$(printf 'M\303\274ller.txt')" \
+    "$(printf '\346\227\245\346\234\254.txt')" 'with space.txt' plain.txt "$deep"; do
+    label=$(printf '%s' "$f" | cut -c1-24)
+    "$bin/scramble" < "$f" > want.s
+    "$wine" "$win/scramble.exe" "$f" > got.s 2> err; echo $? > status
+    expect "scramble.exe $label: status 0" 0 ""
+    check "scramble.exe $label: the file's own bytes" want.s got.s
+    cp want.s "$f.scr"
+    "$wine" "$win/unscramble.exe" "$f.scr" > got.u 2> err; echo $? > status
+    expect "unscramble.exe $label.scr: status 0" 0 ""
+    check "unscramble.exe $label.scr: the text back" "$f" got.u
+done
+# Patterns: the files only, no dot file, each once; as unscramble takes each
+# as a text of its own, the order of the directory does not matter here.
+for f in a b c; do "$bin/scramble" < glob/$f.txt > glob/$f.scr; done
+"$bin/scramble" < glob/.hidden.txt > glob/.hidden.scr
+"$wine" "$win/unscramble.exe" 'glob\*.scr' > got.g 2> err; echo $? > status
+expect "unscramble.exe glob\\*.scr: status 0" 0 ""
+sort got.g > got.sorted
+printf 'file a\nfile b\nfile c\n' > want.sorted
+check "unscramble.exe glob\\*.scr: each file once, no dot file" want.sorted got.sorted
+"$wine" "$win/scramble.exe" 'glob/*.txt' > got.t 2> err; echo $? > status
+expect "scramble.exe glob/*.txt: the files, not the directory" 0 ""
+[ "$(wc -c < got.t)" -eq "$(cat glob/a.txt glob/b.txt glob/c.txt | "$bin/scramble" | wc -c)" ] &&
+    echo "ok   scramble.exe glob/*.txt: three files, one text" ||
+    { echo "FAIL scramble.exe glob/*.txt: three files, one text"; fail=1; }
+"$wine" "$win/unscramble.exe" 'glob\.h*.scr' > got.h 2> err; echo $? > status
+expect "a pattern with a dot matches a dot file" 0 ""
+check "a pattern with a dot: the dot file" glob/.hidden.txt got.h
+"$wine" "$win/scramble.exe" '*.none' plain.txt > got.n 2> err; echo $? > status
+expect "*.none: reported as a missing file, status 1" 1 "scramble: '\*.none': "
+"$bin/scramble" < plain.txt > want.n
+check "*.none: the next operand is read" want.n got.n
+# cmd hands a batch file's line to the program as it stands, quotes and all.
+printf '@%s "glob\\*.txt"\r\n' "$(win_path "$win/scramble.exe")" > quoted.bat
+"$wine" cmd /c quoted.bat > got.q 2> err; echo $? > status
+expect "a quoted \"*.txt\" is not expanded, status 1" 1 "scramble: 'glob\\\\\*.txt': "
+[ ! -s got.q ] && echo "ok   a quoted pattern: nothing is read" || { echo "FAIL a quoted pattern: something was read"; fail=1; }
+cd ..
 set -e
 exit $fail
