@@ -5,12 +5,17 @@
 # Debian distribution flags, with lld and with gold; the Debian package,
 # installed into a scratch root and checked with lintian; a short fuzzing
 # run; the Windows programs under wine (in the first build) and their zip;
-# and 5 GiB through scramble | unscramble.
+# the web page under node and in headless Chromium; and 5 GiB through
+# scramble | unscramble.
 set -eu
 cd "$(dirname "$0")"
 
 need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
-time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db python3 vim"
+time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db python3 vim chromium"
+# Node and npm may come from elsewhere, and Debian's npm then conflicts with
+# that node's own: only where one is missing.
+command -v node > /dev/null || need="$need nodejs"
+command -v npm > /dev/null || need="$need npm"
 missing=""
 for pkg in $need; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
@@ -32,20 +37,25 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "== puppeteer-core for the browser test, as locked"
+# puppeteer-core drives the Chromium installed above; it never downloads one.
+(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null)
+
 echo "== build and test"
-cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON
+cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_WEB=ON
 cmake --build build
 (cd build && ctest --output-on-failure -j "$jobs" -LE long)
 
 echo "== address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
-    -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE long)
 
 echo "== byte-wise build"
 cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
-    -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF
+    -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF
 cmake --build build-bytewise
 (cd build-bytewise && ctest --output-on-failure -j "$jobs" -LE long)
 
@@ -59,7 +69,7 @@ suite() {
 }
 
 echo "== g++ 11"
-CXX=g++-11 suite gcc11 -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF
+CXX=g++-11 suite gcc11 -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF
 
 echo "== Debian distribution flags, and the package"
 (
@@ -70,7 +80,7 @@ echo "== Debian distribution flags, and the package"
     # compiler's.
     CXXFLAGS="$CXXFLAGS $CPPFLAGS"
     export CXXFLAGS
-    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF
+    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=ON
 )
 (
     cd build-dist
@@ -84,13 +94,14 @@ echo "== Debian distribution flags, and the package"
     root/usr/bin/unscramble --version
     cmp root/usr/share/scramble/dos/SCRAMBLE.COM dos/SCRAMBLE.COM
     cmp root/usr/share/scramble/dos/UNSCRAMB.COM dos/UNSCRAMB.COM
+    cmp root/usr/share/scramble/web/scramble.html web/scramble.html
     lintian --fail-on error,warning "$deb" 2>/dev/null
     echo "test.sh: $deb installs and runs, and lintian finds no error or warning"
 )
 
 echo "== lld and gold"
-LDFLAGS=-fuse-ld=lld suite lld -DSCRAMBLE_WINDOWS=OFF
-LDFLAGS=-fuse-ld=gold suite gold -DSCRAMBLE_WINDOWS=OFF
+LDFLAGS=-fuse-ld=lld suite lld -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF
+LDFLAGS=-fuse-ld=gold suite gold -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF
 
 echo "== the Windows zip"
 (
@@ -99,9 +110,9 @@ echo "== the Windows zip"
     cpack -G ZIP
     cmake -E tar tf scramble-*-windows.zip | sort > contents
     zip=$(ls scramble-*-windows.zip)
-    printf '%s\n' README.txt scramble.exe scramble.txt unscramble.exe |
+    printf '%s\n' README.txt scramble.exe scramble.html scramble.txt unscramble.exe |
         sed "s|^|${zip%.zip}/|" | cmp - contents
-    echo "test.sh: the Windows zip holds both programs, the README and the man page"
+    echo "test.sh: the Windows zip holds both programs, the web page, the README and the man page"
 )
 
 echo "== fuzzing"

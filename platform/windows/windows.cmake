@@ -8,6 +8,11 @@ if(NOT MINGW_CXX)
   return()
 endif()
 set(windows_build ${CMAKE_BINARY_DIR}/windows-build)
+# The web page goes in the zip where the main build makes it.
+set(web_page_built "")
+if(SCRAMBLE_WEB_BUILT)
+  set(web_page_built ${CMAKE_BINARY_DIR}/web/scramble.html)
+endif()
 set(windows_programs ${CMAKE_BINARY_DIR}/windows/scramble.exe
   ${CMAKE_BINARY_DIR}/windows/unscramble.exe)
 execute_process(
@@ -20,6 +25,7 @@ execute_process(
     -DSCRAMBLE_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
     -DWINDOWS_OUTPUT_DIR=${CMAKE_BINARY_DIR}/windows
     -DSCRAMBLE_VERSION=${PROJECT_VERSION} -DSCRAMBLE_WERROR=${SCRAMBLE_WERROR}
+    -DSCRAMBLE_WEB_PAGE=${web_page_built}
   RESULT_VARIABLE windows_result OUTPUT_VARIABLE windows_output ERROR_VARIABLE windows_error)
 if(NOT windows_result EQUAL 0)
   scramble_configure_error("${windows_error}" windows_why)
