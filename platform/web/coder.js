@@ -37,9 +37,12 @@ class Coder {
 
 // The coding side of the page, on a Worker's global scope or on one end of
 // a MessageChannel where there is no Worker.  It reads a File through
-// File.stream() and sends the output in batches of about a MiB, never more
-// than a few ahead of the page's acknowledgements, so that a large file
-// takes no more memory than the page keeps.
+// File.stream() and codes it in batches of about 2 MiB of output.  Where
+// the page keeps the result in memory, the batches go into a Blob as they
+// come, so that copying them there overlaps the reading, and the Blob and
+// the first `head` bytes go to the page at the end.  Otherwise each batch
+// goes to the page, never more than a few ahead of its acknowledgements,
+// so that a large file takes no more memory than that.
 function serve(port) {
   const batchBytes = 1 << 21;
   const ahead = 4;
@@ -66,22 +69,38 @@ function serve(port) {
     }
   };
 
-  async function run({ id, file, scramble }) {
+  async function run({ id, file, scramble, keep, head }) {
     const reader = file.stream().getReader();
     const current = { id, reader, credit: ahead, cancelled: false, wake: null };
     job = current;
     let read = 0;
-    let batch = new Uint8Array(2 * batchBytes);
+    let total = 0;
+    let batch = new Uint8Array(2 * batchBytes);  // grown where one push gives more
     let used = 0;
+    const kept = [];
+    const first = new Uint8Array(keep ? head : 0);
+    let firstBytes = 0;
     const send = async () => {
+      total += used;
+      if (keep) {
+        const n = Math.min(used, head - firstBytes);
+        first.set(batch.subarray(0, n), firstBytes);
+        firstBytes += n;
+        kept.push(new Blob([batch.subarray(0, used)]));
+        used = 0;
+        port.postMessage({ type: 'progress', id, read });
+        return;
+      }
       while (current.credit === 0 && !current.cancelled)
         await new Promise((wake) => { current.wake = wake; });
       current.wake = null;
       if (current.cancelled) return;
       current.credit--;
-      port.postMessage({ type: 'data', id, buffer: batch.buffer, length: used, read },
-        [batch.buffer]);
-      batch = new Uint8Array(2 * batchBytes);
+      // A copy of just the bytes, so that the page keeps no more than the
+      // output itself.
+      const piece = batch.slice(0, used);
+      port.postMessage({ type: 'data', id, buffer: piece.buffer, length: used, read },
+        [piece.buffer]);
       used = 0;
     };
     const emit = (view) => {
@@ -106,7 +125,13 @@ function serve(port) {
       }
       coder.end(emit);
       if (used > 0) await send();
-      if (!current.cancelled) port.postMessage({ type: 'end', id, read });
+      if (current.cancelled) return;
+      const end = { type: 'end', id, read, total };
+      if (keep) {
+        end.blob = new Blob(kept, { type: 'application/octet-stream' });
+        end.head = first.subarray(0, firstBytes);
+      }
+      port.postMessage(end);
     } catch (e) {
       if (!current.cancelled)
         port.postMessage({ type: 'failed', id, message: String(e && e.message || e) });

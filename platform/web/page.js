@@ -196,20 +196,7 @@ function choose(file) {
   update();
 }
 
-// Where the output goes: kept in memory for a Blob, or written to a file.
-function memorySink() {
-  const parts = [];
-  return {
-    write(piece) { parts.push(piece); },
-    close() {
-      const blob = new Blob(parts, { type: 'application/octet-stream' });
-      parts.length = 0;
-      return blob;
-    },
-    abort() { parts.length = 0; },
-  };
-}
-
+// Where the output goes when it is written to a file as it is made.
 function fileSink(writable) {
   return {
     write: (piece) => writable.write(piece),
@@ -224,8 +211,8 @@ function preview() {
   let kept = 0;
   return {
     total: 0,
-    add(piece) {
-      this.total += piece.length;
+    add(piece, total = this.total + piece.length) {
+      this.total = total;
       if (kept >= textShown) return;
       const part = piece.slice(0, textShown - kept);
       parts.push(part);
@@ -239,7 +226,7 @@ async function start() {
   const file = chosen;
   const scramble = scrambling();
   const name = outputName(file.name, scramble);
-  let sink;
+  let sink = null;  // null: the worker keeps the result in a Blob
   if (toFile()) {
     let handle;
     try {
@@ -255,8 +242,6 @@ async function start() {
       setStatus(`${handle.name || name} cannot be written: ${e.message}`, true);
       return;
     }
-  } else {
-    sink = memorySink();
   }
   job = { id: ++jobs, file, scramble, name, sink, chain: Promise.resolve(), seen: preview(),
     started: performance.now() };
@@ -266,14 +251,14 @@ async function start() {
   progress.value = 0;
   setStatus(`${scramble ? 'Scrambling' : 'Unscrambling'} ${file.name}\u2026`);
   update();
-  port.postMessage({ type: 'start', id: job.id, file, scramble });
+  port.postMessage({ type: 'start', id: job.id, file, scramble, keep: sink === null, head: textShown });
 }
 
 function stop(current, text, error) {
   if (job !== current) return;
   job = null;
   port.postMessage({ type: 'cancel', id: current.id });
-  current.sink.abort();
+  if (current.sink) current.sink.abort();
   $('progress').value = 0;
   setStatus(text, error);
   update();
@@ -332,7 +317,9 @@ function showResult(seen, scramble) {
 function onCoding({ data: m }) {
   const current = job;
   if (!current || m.id !== current.id) return;
-  if (m.type === 'data') {
+  if (m.type === 'progress') {
+    $('progress').value = m.read;
+  } else if (m.type === 'data') {
     const piece = new Uint8Array(m.buffer, 0, m.length);
     current.seen.add(piece);
     $('progress').value = m.read;
@@ -340,8 +327,11 @@ function onCoding({ data: m }) {
       await current.sink.write(piece);
       port.postMessage({ type: 'ack', id: m.id });
     });
-  } else if (m.type === 'end') {
+  } else if (m.type === 'end' && current.sink) {
     step(current, async () => finish(current, await current.sink.close()));
+  } else if (m.type === 'end') {
+    current.seen.add(m.head, m.total);
+    finish(current, m.blob);
   } else if (m.type === 'failed') {
     stop(current, `${current.file.name} could not be read: ${m.message}`, true);
   }

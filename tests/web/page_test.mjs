@@ -9,7 +9,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import { findChromium, finish, launch, pick, secondsOf } from './browser.mjs';
 import { randomBytes, run, tally, textBytes } from './support.mjs';
 
 const [pageFile, bin, samples, workDir, chromiumSetting] = process.argv.slice(2);
@@ -20,20 +20,6 @@ const files = path.join(work, 'files');
 const downloads = path.join(work, 'downloads');
 const MiB = 1 << 20;
 const t = tally({ verbose: true });
-
-function chromium() {
-  if (chromiumSetting) return chromiumSetting;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const p = path.join(dir, name);
-      try {
-        fs.accessSync(p, fs.constants.X_OK);
-        return p;
-      } catch {}
-    }
-  }
-  throw new Error('no chromium on PATH: install it (Debian: chromium) or name it');
-}
 
 // --- the files the page is given, and what the programs make of them
 
@@ -83,17 +69,8 @@ const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex'
 
 // --- the browser
 
-const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-const browser = await puppeteer.launch({
-  executablePath: chromium(),
-  headless: false,  // given below, with the rest
-  args: [
-    ...(process.getuid?.() === 0 ? ['--no-sandbox'] : []),
-    '--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${profile}`,
-  ],
-});
+const profile = path.join(work, 'profile');
+const browser = await launch(findChromium(chromiumSetting), profile);
 const cdp = await browser.target().createCDPSession();
 await cdp.send('Browser.setDownloadBehavior',
   { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
@@ -185,13 +162,6 @@ async function open({ saver = 'none', simd = true, worker = true, width = 1000, 
   return { page, problems };
 }
 
-async function pick(page, file) {
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#file')]);
-  await chooser.accept([file]);
-  await page.waitForFunction((name) => document.getElementById('file-name').textContent
-    .startsWith(`${name},`), {}, path.basename(file));
-}
-
 const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
 const shown = (page, id) => page.$eval(`#${id}`, (e) => !e.hidden && e.getClientRects().length > 0);
 
@@ -199,16 +169,6 @@ const shown = (page, id) => page.$eval(`#${id}`, (e) => !e.hidden && e.getClient
 async function hexView(page, id) {
   const lines = (await text(page, id)).split('\n').filter((l) => l.length > 0);
   return Buffer.from(lines.map((l) => l.slice(10).replace(/ /g, '')).join(''), 'hex');
-}
-
-// Clicks start and waits for the status that ends the job.
-async function finish(page, clicked = () => page.click('#start')) {
-  await clicked();
-  await page.waitForFunction(() => {
-    const s = document.getElementById('status').textContent;
-    return s !== '' && !s.endsWith('\u2026');
-  }, { timeout: 120000 });
-  return text(page, 'status');
 }
 
 // Records the progress bar's every value from now on; where cancelAt is
@@ -239,9 +199,9 @@ async function progressMoved(page, size) {
 
 const speeds = [];
 function speedOf(status, label, size) {
-  const m = status.match(/in ([\d.]+) s, (\d+) MB\/s/);
-  if (t.check(`${label}: the page gives its speed`, m !== null, status)) {
-    speeds.push([label, (size / 1e6 / Number(m[1])).toFixed(0), m[1]]);
+  const seconds = secondsOf(status);
+  if (t.check(`${label}: the page gives its time and speed`, seconds !== null && / MB\/s\./.test(status), status)) {
+    speeds.push([label, (size / 1e6 / seconds).toFixed(0), seconds.toFixed(3)]);
   }
 }
 
