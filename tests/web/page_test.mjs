@@ -322,6 +322,10 @@ async function noProblems(label, problems) {
   await page.screenshot({ path: path.join(work, 'page.png'), fullPage: true });
   await through(page, 'letter.scr scrambled again', input.letterScr,
     { offered: 'unscramble', way: 'scramble', name: 'letter.scr.scr', view: 'hex' });
+  await through(page, 'the DOS-made text', sample('dos-made.txt'),
+    { offered: 'scramble', name: 'dos-made.txt.scr', view: 'hex' });
+  t.same('the DOS-made text: the same bytes as the DOS-made file', read(sample('dos-made.scr')),
+    expected(sample('dos-made.txt'), true));
   // Its text is in a DOS code page, not UTF-8.
   await through(page, 'the DOS-made file', input.dosMade,
     { offered: 'unscramble', name: 'DOSMADE', view: 'hex' });
