@@ -5,16 +5,20 @@
 # with g++ 11, with the Debian distribution flags, with lld and with gold;
 # the Debian package, installed into a scratch root and checked with
 # lintian; a short fuzzing run; the Windows programs under wine (in the
-# first build); the FreeDOS package under DOSBox (a test of each build with
-# the DOS programs); the Windows zip and the FreeDOS package made again
-# under another locale, and compared; and 5 GiB through scramble |
-# unscramble.
+# first build); the web page under node and in headless Chromium; the
+# FreeDOS package under DOSBox (a test of each build with the DOS
+# programs); the Windows zip and the FreeDOS package made again under
+# another locale, and compared; and 5 GiB through scramble | unscramble.
 set -eu
 cd "$(dirname "$0")"
 
 need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
 time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db groff-base mandoc zip unzip
-python3 vim"
+python3 vim chromium"
+# Node and npm may come from elsewhere, and Debian's npm then conflicts with
+# that node's own: only where one is missing.
+command -v node > /dev/null || need="$need nodejs"
+command -v npm > /dev/null || need="$need npm"
 missing=""
 for pkg in $need; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
@@ -36,8 +40,12 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+echo "== puppeteer-core for the browser test, as locked"
+# puppeteer-core drives the Chromium installed above; it never downloads one.
+(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null)
+
 echo "== build and test"
-cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON
+cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_WEB=ON
 cmake --build build
 (cd build && ctest --output-on-failure -j "$jobs" -LE long)
 
@@ -54,13 +62,14 @@ echo "test.sh: mandoc -Tlint and groff -ww find nothing in the man page"
 
 echo "== address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
-    -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE long)
 
 echo "== byte-wise build"
 cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
-    -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF
+    -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF
 cmake --build build-bytewise
 (cd build-bytewise && ctest --output-on-failure -j "$jobs" -LE long)
 
@@ -74,7 +83,7 @@ suite() {
 }
 
 echo "== g++ 11"
-CXX=g++-11 suite gcc11 -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF
+CXX=g++-11 suite gcc11 -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF
 
 echo "== Debian distribution flags, and the package"
 (
@@ -85,7 +94,7 @@ echo "== Debian distribution flags, and the package"
     # compiler's.
     CXXFLAGS="$CXXFLAGS $CPPFLAGS"
     export CXXFLAGS
-    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF
+    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=ON
 )
 (
     cd build-dist
@@ -108,13 +117,14 @@ echo "== Debian distribution flags, and the package"
         exit 1
     fi
     [ "$(readlink root/usr/share/man/man1/unscramble.1.gz)" = scramble.1.gz ]
+    cmp root/usr/share/scramble/web/scramble.html web/scramble.html
     lintian --fail-on error,warning "$deb" 2>/dev/null
     echo "test.sh: $deb installs and runs, and lintian finds no error or warning"
 )
 
 echo "== lld and gold"
-LDFLAGS=-fuse-ld=lld suite lld -DSCRAMBLE_WINDOWS=OFF
-LDFLAGS=-fuse-ld=gold suite gold -DSCRAMBLE_WINDOWS=OFF
+LDFLAGS=-fuse-ld=lld suite lld -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF
+LDFLAGS=-fuse-ld=gold suite gold -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF
 
 echo "== the Windows zip"
 (
@@ -122,7 +132,8 @@ echo "== the Windows zip"
     zip=$(ls scramble-*-windows.zip)
     top=${zip%.zip}
     unzip -Z1 "$zip" > contents
-    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt scramble.exe scramble.txt unscramble.exe |
+    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt scramble.exe scramble.html scramble.txt \
+        unscramble.exe |
         sed "s|^|$top/|" | cmp - contents
     # The texts: ASCII, CR LF line ends, the licence and the copyright
     # file as they are.
@@ -136,6 +147,7 @@ echo "== the Windows zip"
     perl -pe 's/\n/\r\n/' ../../packaging/copyright | cmp - "unpacked/$top/COPYRIGHT.txt"
     cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
     cmp ../windows/unscramble.exe "unpacked/$top/unscramble.exe"
+    cmp ../web/scramble.html "unpacked/$top/scramble.html"
     echo "test.sh: the Windows zip holds both programs and their documents as ASCII texts"
 )
 

@@ -1,7 +1,9 @@
 // Blocks of 16 bytes as one value, for the body fast paths.  GCC and Clang
-// vector extensions (SSE2 on x86-64, NEON on ARM) with no headers, and on
-// x86-64 the SSSE3 byte shuffle, chosen at run time.  Where neither is there
-// (16-bit DOS), or where SCHEME_BYTEWISE is defined, the one-byte-at-a-time
+// vector extensions (SSE2 on x86-64, NEON on ARM, SIMD128 on WebAssembly)
+// with no headers, and a byte shuffle: on x86-64 SSSE3's, chosen at run
+// time, and on WebAssembly its swizzle, which a module built with SIMD128
+// always has.  Where none of these is there (16-bit DOS, WebAssembly without
+// SIMD128), or where SCHEME_BYTEWISE is defined, the one-byte-at-a-time
 // paths are all there is.
 #ifndef SCHEME_WIDE_H
 #define SCHEME_WIDE_H
@@ -9,11 +11,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if !defined(SCHEME_BYTEWISE) && (defined(__SSE2__) || defined(__ARM_NEON))
+#if !defined(SCHEME_BYTEWISE) && \
+    (defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__))
 #define SCHEME_WIDE 1
 #if defined(__x86_64__)
 #define SCHEME_SHUFFLES 1
 #include <cpuid.h>
+#elif defined(__wasm_simd128__)
+#define SCHEME_SHUFFLES 1
 #endif
 
 namespace scheme::wide {
@@ -21,6 +26,7 @@ namespace scheme::wide {
 inline constexpr size_t block = 16;
 typedef uint8_t bytes __attribute__((vector_size(block)));
 typedef char chars __attribute__((vector_size(block)));
+typedef signed char schars __attribute__((vector_size(block)));
 
 inline bytes load(const uint8_t* p) {
     bytes v;
@@ -40,6 +46,8 @@ inline bytes select(bytes mask, bytes a, bytes b) { return (a & mask) | (b & ~ma
 inline bool any(bytes m) {
 #if defined(__x86_64__)
     return __builtin_ia32_pmovmskb128((chars)m) != 0;
+#elif defined(__wasm_simd128__)
+    return __builtin_wasm_any_true_v128((schars)m);
 #else
     uint64_t lo, hi;
     __builtin_memcpy(&lo, &m, 8);
@@ -66,7 +74,21 @@ inline bytes shift_up(bytes v) {
     return pick<15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30>(bytes{}, v);
 }
 
-#ifdef SCHEME_SHUFFLES
+#if defined(SCHEME_SHUFFLES) && defined(__wasm_simd128__)
+inline unsigned lane_bits(bytes m) {
+    return static_cast<unsigned>(__builtin_wasm_bitmask_i8x16((schars)m));
+}
+
+#define SCHEME_SSSE3
+
+// Lanes of index 16 or more are zero, as they are for pshufb where the top
+// bit is set: the tables use 0x80 for those.
+inline bytes shuffle(bytes v, bytes index) {
+    return (bytes)__builtin_wasm_swizzle_i8x16((schars)v, (schars)index);
+}
+
+inline bool have_shuffles() { return true; }
+#elif defined(SCHEME_SHUFFLES)
 // One bit per lane, lane 0 in bit 0.
 inline unsigned lane_bits(bytes m) {
     return static_cast<unsigned>(__builtin_ia32_pmovmskb128((chars)m));
