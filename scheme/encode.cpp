@@ -197,8 +197,8 @@ SCHEME_SSSE3 inline uint8_t* step_shuffles(const uint8_t* p, uint8_t* o) {
         store(o, codes);
         return o + block;
     }
-    return expand_block(select(escaped, v - static_cast<uint8_t>(escape_lower - 1), codes),
-                        escaped, o);
+    const bytes operands = v - static_cast<uint8_t>(escape_lower - 1);
+    return expand_block(select(escaped, operands, codes), escaped, o);
 }
 
 SCHEME_AVX2 inline wide_bytes escaped_lanes(wide_bytes v) {
@@ -245,8 +245,8 @@ SCHEME_AVX2 inline uint8_t* step_avx2(const uint8_t* p, uint8_t* o) {
         store(o, codes);
         return o + wide_block;
     }
-    return expand_block(select(escaped, v - static_cast<uint8_t>(escape_lower - 1), codes),
-                        escaped, o);
+    const wide_bytes operands = v - static_cast<uint8_t>(escape_lower - 1);
+    return expand_block(select(escaped, operands, codes), escaped, o);
 }
 #endif
 

@@ -127,7 +127,8 @@ SCHEME_AVX2 inline unsigned lane_bits(wide_bytes m) {
 // is set, else zero.  The byte shifts work in each half of 16 on its own:
 // each half is shifted in from a vector that is the half before it.
 SCHEME_AVX2 inline wide_bytes shift_up(wide_bytes m, bool first) {
-    const __m256i w = (__m256i)m, before = _mm256_set1_epi8(static_cast<char>(-static_cast<int>(first)));
+    const __m256i w = (__m256i)m;
+    const __m256i before = _mm256_set1_epi8(static_cast<char>(-static_cast<int>(first)));
     return (wide_bytes)_mm256_alignr_epi8(w, _mm256_permute2x128_si256(w, before, 0x02), 15);
 }
 
@@ -138,8 +139,8 @@ inline bool have_avx2() {
     if (known < 0) {
         unsigned a, b, c, d;
         known = 0;
-        const unsigned os = bit_OSXSAVE | bit_AVX | bit_POPCNT;
-        if (__get_cpuid(1, &a, &b, &c, &d) && (c & os) == os) {
+        const unsigned leaf1 = bit_OSXSAVE | bit_AVX | bit_POPCNT;
+        if (__get_cpuid(1, &a, &b, &c, &d) && (c & leaf1) == leaf1) {
             unsigned lo, hi;
             __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
             const unsigned need = bit_AVX2 | bit_BMI | bit_BMI2;
