@@ -56,9 +56,9 @@ int main() {
 
     std::printf("%-10s %14s %14s %14s %14s\n", "path", "encode text", "decode text",
                 "encode random", "decode random");
-    const char* names[] = {"bytewise", "fused", "blocks", "shuffles"};
+    const char* names[] = {"bytewise", "fused", "blocks", "shuffles", "avx2"};
     for (auto p : {scheme::path::bytewise, scheme::path::fused, scheme::path::blocks,
-                   scheme::path::shuffles}) {
+                   scheme::path::shuffles, scheme::path::avx2}) {
         if (!scheme::have_path(p)) continue;
         auto enc = [p](scheme::encoder& st, const uint8_t* in, size_t n, uint8_t* out) {
             return scheme::encode_with(p, st, in, n, out);

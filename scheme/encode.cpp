@@ -131,6 +131,26 @@ size_t encode_fused(encoder& state, const uint8_t* in, size_t n, uint8_t* out, b
 #ifdef SCHEME_WIDE
 using namespace wide;
 
+// The lanes of a block that are escaped, and the code of every lane as if
+// none were: + 1, newline to 0x01.
+inline bytes escaped_lanes(bytes v) {
+    return ge(v, escape_low) | eq(v, escaped_nul) | eq(v, escaped_form_feed) | eq(v, escaped_eof);
+}
+
+inline bytes plain_codes(bytes v) {
+    return (v + 1) ^ (eq(v, newline) & static_cast<uint8_t>((newline + 1) ^ newline_code));
+}
+
+// Each block path is a step: it writes the codes of the block at p to o and
+// returns their end, or nullptr where it leaves the block to the byte-wise
+// loop.
+inline uint8_t* step_blocks(const uint8_t* p, uint8_t* o) {
+    const bytes v = load(p);
+    if (any(escaped_lanes(v))) return nullptr;
+    store(o, plain_codes(v));
+    return o + block;
+}
+
 #ifdef SCHEME_SHUFFLES
 // For each pattern of escaped lanes among eight, where each output byte comes
 // from in the interleaved pairs (escape_byte, code) of those lanes, and how
@@ -168,46 +188,98 @@ SCHEME_SSSE3 inline uint8_t* expand_block(bytes codes, bytes escaped, uint8_t* o
     store(o, shuffle(hi, load(expand.from[m >> 8])));
     return o + expand.length[m >> 8];
 }
+
+SCHEME_SSSE3 inline uint8_t* step_shuffles(const uint8_t* p, uint8_t* o) {
+    const bytes v = load(p);
+    const bytes escaped = escaped_lanes(v);
+    const bytes codes = plain_codes(v);
+    if (!any(escaped)) {
+        store(o, codes);
+        return o + block;
+    }
+    const bytes operands = v - static_cast<uint8_t>(escape_lower - 1);
+    return expand_block(select(escaped, operands, codes), escaped, o);
+}
+
+#ifdef SCHEME_AVX2_PATH
+SCHEME_AVX2 inline wide_bytes escaped_lanes(wide_bytes v) {
+    return ge(v, escape_low) | eq(v, escaped_nul) | eq(v, escaped_form_feed) | eq(v, escaped_eof);
+}
+
+SCHEME_AVX2 inline wide_bytes plain_codes(wide_bytes v) {
+    return (v + 1) ^ (eq(v, newline) & static_cast<uint8_t>((newline + 1) ^ newline_code));
+}
+
+// The expansions of patterns a and b, in the low and the high half.
+SCHEME_AVX2 inline __m256i expansions_of(unsigned a, unsigned b) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)expand.from[a])),
+        _mm_loadu_si128((const __m128i*)expand.from[b]), 1);
+}
+
+// The same for a block of 32.  The byte shuffles work in each half of 16 on
+// its own, so the pairs of lanes 0-7 and 16-23 are expanded in one shuffle
+// and those of 8-15 and 24-31 in another.  Stores 64 bytes at o.
+SCHEME_AVX2 inline uint8_t* expand_block(wide_bytes codes, wide_bytes escaped, uint8_t* o) {
+    const unsigned m = lane_bits(escaped);
+    const __m256i esc = _mm256_set1_epi8(static_cast<char>(escape_byte));
+    const __m256i lo = _mm256_unpacklo_epi8(esc, (__m256i)codes);
+    const __m256i hi = _mm256_unpackhi_epi8(esc, (__m256i)codes);
+    const unsigned m0 = m & 0xFF, m1 = (m >> 8) & 0xFF, m2 = (m >> 16) & 0xFF, m3 = m >> 24;
+    const __m256i x = _mm256_shuffle_epi8(lo, expansions_of(m0, m2));
+    const __m256i y = _mm256_shuffle_epi8(hi, expansions_of(m1, m3));
+    _mm_storeu_si128((__m128i*)o, _mm256_castsi256_si128(x));
+    o += expand.length[m0];
+    _mm_storeu_si128((__m128i*)o, _mm256_castsi256_si128(y));
+    o += expand.length[m1];
+    _mm_storeu_si128((__m128i*)o, _mm256_extracti128_si256(x, 1));
+    o += expand.length[m2];
+    _mm_storeu_si128((__m128i*)o, _mm256_extracti128_si256(y, 1));
+    return o + expand.length[m3];
+}
+
+SCHEME_AVX2 inline uint8_t* step_avx2(const uint8_t* p, uint8_t* o) {
+    const wide_bytes v = load_wide(p);
+    const wide_bytes escaped = escaped_lanes(v);
+    const wide_bytes codes = plain_codes(v);
+    if (!any(escaped)) {
+        store(o, codes);
+        return o + wide_block;
+    }
+    const wide_bytes operands = v - static_cast<uint8_t>(escape_lower - 1);
+    return expand_block(select(escaped, operands, codes), escaped, o);
+}
+#endif
 #endif
 
-template <bool shuffles>
+// The body in blocks of width bytes, each through step.  Each block's output
+// fits in twice its input, so the stores stay in out.
+template <size_t width, uint8_t* (*step)(const uint8_t*, uint8_t*)>
 [[gnu::always_inline]] inline size_t encode_blocks(encoder& state, const uint8_t* in, size_t n,
                                                    uint8_t* out) {
     size_t i = encode_prologue(state, in, n, out);
     uint8_t* o = out + i;
-    // Without escapes a block is every byte + 1, newline to 0x01.  Each
-    // block's output fits in twice its input, so the stores stay in out.
-    for (; n - i >= block; i += block) {
-        const bytes v = load(in + i);
-        const bytes escaped =
-            ge(v, escape_low) | eq(v, escaped_nul) | eq(v, escaped_form_feed) | eq(v, escaped_eof);
-        const bytes plain =
-            (v + 1) ^ (eq(v, newline) & static_cast<uint8_t>((newline + 1) ^ newline_code));
-        if (!any(escaped)) {
-            store(o, plain);
-            o += block;
-            continue;
-        }
-#ifdef SCHEME_SHUFFLES
-        if constexpr (shuffles) {
-            o = expand_block(select(escaped, v - static_cast<uint8_t>(escape_lower - 1), plain),
-                             escaped, o);
-            continue;
-        }
-#endif
-        o = encode_body(in + i, block, o);
+    for (; n - i >= width; i += width) {
+        uint8_t* const end = step(in + i, o);
+        o = end ? end : encode_body(in + i, width, o);
     }
     return static_cast<size_t>(encode_body(in + i, n - i, o) - out);
 }
 
 size_t encode_plain_blocks(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
-    return encode_blocks<false>(state, in, n, out);
+    return encode_blocks<block, step_blocks>(state, in, n, out);
 }
 
 #ifdef SCHEME_SHUFFLES
 SCHEME_SSSE3 size_t encode_shuffles(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
-    return encode_blocks<true>(state, in, n, out);
+    return encode_blocks<block, step_shuffles>(state, in, n, out);
 }
+
+#ifdef SCHEME_AVX2_PATH
+SCHEME_AVX2 size_t encode_avx2(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+    return encode_blocks<wide_block, step_avx2>(state, in, n, out);
+}
+#endif
 #endif
 #endif
 
@@ -230,11 +302,18 @@ bool have_path(path p) {
 #else
             return false;
 #endif
+        case path::avx2:
+#ifdef SCHEME_AVX2_PATH
+            return have_avx2();
+#else
+            return false;
+#endif
     }
     return false;
 }
 
 path fastest_path() {
+    if (have_path(path::avx2)) return path::avx2;
     if (have_path(path::shuffles)) return path::shuffles;
     if (have_path(path::blocks)) return path::blocks;
     return path::fused;
@@ -246,6 +325,9 @@ namespace {
 // tab itself: with nothing held.
 size_t encode_along(path p, encoder& state, const uint8_t* in, size_t n, uint8_t* out) {
 #ifdef SCHEME_WIDE
+#ifdef SCHEME_AVX2_PATH
+    if (p == path::avx2) return encode_avx2(state, in, n, out);
+#endif
 #ifdef SCHEME_SHUFFLES
     if (p == path::shuffles) return encode_shuffles(state, in, n, out);
 #endif

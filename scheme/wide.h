@@ -1,10 +1,10 @@
 // Blocks of 16 bytes as one value, for the body fast paths.  GCC and Clang
 // vector extensions (SSE2 on x86-64, NEON on ARM, SIMD128 on WebAssembly)
-// with no headers, and a byte shuffle: on x86-64 SSSE3's, chosen at run
-// time, and on WebAssembly its swizzle, which a module built with SIMD128
-// always has.  Where none of these is there (16-bit DOS, WebAssembly without
-// SIMD128), or where SCHEME_BYTEWISE is defined, the one-byte-at-a-time
-// paths are all there is.
+// with no headers, and a byte shuffle: on x86-64 SSSE3's, and blocks of 32
+// bytes under AVX2 and BMI2, each chosen at run time, and on WebAssembly its
+// swizzle, which a module built with SIMD128 always has.  Where none of
+// these is there (16-bit DOS, WebAssembly without SIMD128), or where
+// SCHEME_BYTEWISE is defined, the one-byte-at-a-time paths are all there is.
 #ifndef SCHEME_WIDE_H
 #define SCHEME_WIDE_H
 
@@ -17,6 +17,8 @@
 #if defined(__x86_64__)
 #define SCHEME_SHUFFLES 1
 #include <cpuid.h>
+#include <immintrin.h>
+#define SCHEME_AVX2_PATH 1
 #elif defined(__wasm_simd128__)
 #define SCHEME_SHUFFLES 1
 #endif
@@ -69,9 +71,11 @@ inline bytes pick(bytes a, bytes b) {
 #endif
 }
 
-// Lane j of the result is lane j - 1 of v; lane 0 is zero.
-inline bytes shift_up(bytes v) {
-    return pick<15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30>(bytes{}, v);
+// Lane j of the result is lane j - 1 of m; lane 0 is all ones where first
+// is set, else zero.
+inline bytes shift_up(bytes m, bool first) {
+    const bytes before = splat(static_cast<uint8_t>(-static_cast<int>(first)));
+    return pick<15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30>(before, m);
 }
 
 #if defined(SCHEME_SHUFFLES) && defined(__wasm_simd128__)
@@ -110,6 +114,62 @@ inline bool have_shuffles() {
     if (known < 0) {
         unsigned a, b, c, d;
         known = __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) ? 1 : 0;
+    }
+    return known != 0;
+}
+
+// Blocks of 32 bytes, for the code compiled for AVX2 and BMI2.  Every
+// function that takes or gives one is compiled so, as the calling convention
+// for them differs without AVX.
+inline constexpr size_t wide_block = 32;
+typedef uint8_t wide_bytes __attribute__((vector_size(wide_block)));
+
+#define SCHEME_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
+
+SCHEME_AVX2 inline wide_bytes eq(wide_bytes v, uint8_t c) { return (wide_bytes)(v == c); }
+SCHEME_AVX2 inline wide_bytes ge(wide_bytes v, uint8_t c) { return (wide_bytes)(v >= c); }
+SCHEME_AVX2 inline wide_bytes select(wide_bytes mask, wide_bytes a, wide_bytes b) {
+    return (a & mask) | (b & ~mask);
+}
+
+SCHEME_AVX2 inline wide_bytes load_wide(const uint8_t* p) {
+    wide_bytes v;
+    __builtin_memcpy(&v, p, wide_block);
+    return v;
+}
+
+SCHEME_AVX2 inline void store(uint8_t* p, wide_bytes v) { __builtin_memcpy(p, &v, wide_block); }
+
+SCHEME_AVX2 inline bool any(wide_bytes m) { return !_mm256_testz_si256((__m256i)m, (__m256i)m); }
+
+SCHEME_AVX2 inline unsigned lane_bits(wide_bytes m) {
+    return static_cast<unsigned>(_mm256_movemask_epi8((__m256i)m));
+}
+
+// Lane j of the result is lane j - 1 of m; lane 0 is all ones where first
+// is set, else zero.  The byte shifts work in each half of 16 on its own:
+// each half is shifted in from a vector that is the half before it.
+SCHEME_AVX2 inline wide_bytes shift_up(wide_bytes m, bool first) {
+    const __m256i w = (__m256i)m;
+    const __m256i before = _mm256_set1_epi8(static_cast<char>(-static_cast<int>(first)));
+    return (wide_bytes)_mm256_alignr_epi8(w, _mm256_permute2x128_si256(w, before, 0x02), 15);
+}
+
+// The processor has AVX2, BMI1, BMI2 and POPCNT, and the system saves the
+// YMM registers (OSXSAVE, and XCR0 has the SSE and AVX state).
+inline bool have_avx2() {
+    static int known = -1;
+    if (known < 0) {
+        unsigned a, b, c, d;
+        known = 0;
+        const unsigned leaf1 = bit_OSXSAVE | bit_AVX | bit_POPCNT;
+        if (__get_cpuid(1, &a, &b, &c, &d) && (c & leaf1) == leaf1) {
+            unsigned lo, hi;
+            __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+            const unsigned need = bit_AVX2 | bit_BMI | bit_BMI2;
+            if ((lo & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & need) == need)
+                known = 1;
+        }
     }
     return known != 0;
 }

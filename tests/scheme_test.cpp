@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,8 +27,8 @@ using support::path_name;
 // byte-wise reference.
 std::vector<scheme::path> fast_paths() {
     std::vector<scheme::path> v;
-    for (auto p : {scheme::path::fused, scheme::path::blocks, scheme::path::shuffles})
-        if (scheme::have_path(p)) v.push_back(p);
+    for (auto p : support::all_paths)
+        if (p != scheme::path::bytewise && scheme::have_path(p)) v.push_back(p);
     return v;
 }
 
@@ -33,6 +37,24 @@ TEST(Paths, BlockPathsAreBuiltOnThisMachine) {
     EXPECT_TRUE(scheme::have_path(scheme::path::blocks));
     EXPECT_TRUE(scheme::have_path(scheme::path::shuffles));
 }
+
+#ifdef __linux__
+// Linux lists a feature only where the processor has it and, for AVX, where
+// the kernel saves the YMM registers: the answer of the path's own check,
+// reached another way.
+TEST(Paths, Avx2PathWhereTheKernelListsItsFeatures) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
+    }
+    if (line.rfind("flags", 0) != 0) GTEST_SKIP() << "no flags in /proc/cpuinfo";
+    std::istringstream words(line);
+    const std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
+    bool listed = true;
+    for (const char* f : {"avx2", "bmi1", "bmi2", "popcnt"}) listed = listed && flags.count(f);
+    EXPECT_EQ(scheme::have_path(scheme::path::avx2), listed);
+}
+#endif
 #endif
 
 bytes cat(bytes a, const bytes& b) {
@@ -64,14 +86,18 @@ std::vector<scheme::path> every_path() {
 }
 
 // Each case goes after k filler bytes of the body and before two blocks'
-// worth more, so that it sits at each offset of a 16-byte block and the
-// block paths see it in whole blocks.
-const size_t filler_lengths[] = {0, 1, 7, 8, 14, 15, 16, 17, 31, 40};
+// worth more, so that it sits at each offset of a 16-byte and of a 32-byte
+// block, and the block paths see it in whole blocks.
+const std::vector<size_t> filler_lengths = [] {
+    std::vector<size_t> v;
+    for (size_t k = 0; k <= 64; ++k) v.push_back(k);
+    return v;
+}();
 
 std::pair<bytes, bytes> placed(const bytes& from, const bytes& to, bool at_end, size_t k,
                                uint8_t from_filler, uint8_t to_filler, const bytes& from_head,
                                const bytes& to_head) {
-    const size_t after = at_end ? 0 : 32;
+    const size_t after = at_end ? 0 : 64;
     const bytes f =
         cat(cat(cat(from_head, bytes(k, from_filler)), from), bytes(after, from_filler));
     const bytes t = cat(cat(cat(to_head, bytes(k, to_filler)), to), bytes(after, to_filler));

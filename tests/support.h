@@ -20,7 +20,8 @@ namespace support {
 using bytes = std::vector<uint8_t>;
 
 inline const scheme::path all_paths[] = {scheme::path::bytewise, scheme::path::fused,
-                                         scheme::path::blocks, scheme::path::shuffles};
+                                         scheme::path::blocks, scheme::path::shuffles,
+                                         scheme::path::avx2};
 
 inline const char* path_name(scheme::path p) {
     switch (p) {
@@ -32,6 +33,8 @@ inline const char* path_name(scheme::path p) {
             return "blocks";
         case scheme::path::shuffles:
             return "shuffles";
+        case scheme::path::avx2:
+            return "avx2";
     }
     return "?";
 }
