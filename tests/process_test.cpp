@@ -542,6 +542,46 @@ TEST(Process, CommandLine) {
     rmdir(dir);
 }
 
+// Output to a regular file is written beside the coding, where the process
+// may use two processors: the same bytes either way, and a write that fails
+// part way (a file size limit, with SIGXFSZ ignored) is reported, with what
+// was written before it a prefix of the output and the status 1.
+TEST(Process, OutputToAFile) {
+    char dir[] = "/tmp/scramble-file-out-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string text = sample_text(3 << 20),
+                      random = escapes_everywhere(1 << 20) + all_values();
+    const bool taskset = std::system("taskset -c 0 true > /dev/null 2>&1") == 0;
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        for (const std::string* plain : {&text, &random}) {
+            const std::string in = scr ? *plain : scrambled(*plain);
+            const std::string want = scr ? scrambled(*plain) : *plain;
+            write_file(d + "/in", in);
+            for (const char* pin : {"", "taskset -c 0 "}) {
+                if (*pin && !taskset) continue;
+                SCOPED_TRACE(name_of(prog) + (*pin ? ", one processor" : ""));
+                const std::string cmd = "cd " + d + " && " + pin + prog + " in > out 2> err";
+                ASSERT_EQ(std::system(cmd.c_str()), 0);
+                EXPECT_EQ(read_file(d + "/err"), "");
+                EXPECT_TRUE(same(read_file(d + "/out"), want));
+                const std::string limited = "cd " + d + " && trap '' XFSZ && ulimit -f 1000 && " +
+                                            pin + prog + " in > out 2> err";
+                const int st = std::system(limited.c_str());
+                ASSERT_TRUE(WIFEXITED(st));
+                EXPECT_EQ(WEXITSTATUS(st), 1);
+                EXPECT_EQ(read_file(d + "/err"), name_of(prog) + ": write error: File too large\n");
+                const std::string got = read_file(d + "/out");
+                EXPECT_LT(got.size(), want.size());
+                EXPECT_TRUE(same(got, want.substr(0, got.size())));
+            }
+        }
+    }
+    for (const char* n : {"in", "out", "err"}) unlink((d + "/" + n).c_str());
+    rmdir(dir);
+}
+
 // A file that is also standard output, as a shell's >>, 1<> and < give it:
 // reading it would read back what is written until the disk is full.  It is
 // refused, as cat refuses it, and the other operands are still done.

@@ -54,6 +54,7 @@ public:
 
 private:
     bool stdin_widened_ = false;
+    class file_writer* writer_ = nullptr;  // where the output is a file; see begin()
 };
 
 using std_streams = front<posix_system>;
