@@ -404,6 +404,7 @@ TEST(Process, CommandLine) {
         int status;
         std::string err;  // "%" stands for the program's name
         out_mode out = out_mode::pipe;
+        in_mode in = in_mode::pipe;
     } cases[] = {
         {"no operand: standard input", {}, {in}, 0, ""},
         {"- alone", {"-"}, {in}, 0, ""},
@@ -411,6 +412,30 @@ TEST(Process, CommandLine) {
         {"two files", {"a", "b"}, {a, b}, 0, ""},
         {"- in the middle", {"a", "-", "b"}, {a, in, b}, 0, ""},
         {"- twice: the second is at its end", {"-", "-"}, {in, ""}, 0, ""},
+        {"- twice around a file", {"-", "a", "-"}, {in, a, ""}, 0, ""},
+        // A file opened while standard input is closed gets descriptor 0,
+        // and is still a file, not standard input.
+        {"standard input closed: files",
+         {"a", "b"},
+         {a, b},
+         0,
+         "",
+         out_mode::pipe,
+         in_mode::closed},
+        {"standard input closed: a file, then -",
+         {"a", "-"},
+         {a},
+         1,
+         "%: read error: Bad file descriptor\n",
+         out_mode::pipe,
+         in_mode::closed},
+        {"standard input closed: -, then a file",
+         {"-", "a"},
+         {a},
+         1,
+         "%: read error: Bad file descriptor\n",
+         out_mode::pipe,
+         in_mode::closed},
         {"a missing file between two",
          {"a", "missing", "b"},
          {a, b},
@@ -491,6 +516,7 @@ TEST(Process, CommandLine) {
             opt.args = c.args;
             opt.dir = dir;
             opt.out = c.out;
+            opt.in = c.in;
             const result r = run(prog, in, opt);
             EXPECT_TRUE(r.exited);
             EXPECT_EQ(r.status, c.status);
