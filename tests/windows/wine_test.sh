@@ -18,6 +18,7 @@ export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES TMPDIR
 unset DISPLAY WAYLAND_DISPLAY
 mkdir "$WINEPREFIX" "$TMPDIR"
 trap '"$wineserver" -k > /dev/null 2>&1; "$wineserver" -w > /dev/null 2>&1; rm -rf "$work"' EXIT
+trap 'exit 1' HUP INT TERM
 cd "$work"
 
 # One server for the whole run, started before any wine process and kept
@@ -25,7 +26,9 @@ cd "$work"
 # process ends (Debian's wrapper starts it with -p0), and the next case's
 # process, started a few milliseconds later, could connect to it while it
 # was going: "wine client error:0: recvmsg: Connection reset by peer".
-"$wineserver" -p
+# This one waits a minute after its last process, far longer than any gap
+# between cases, and then goes by itself should the run be killed.
+"$wineserver" -p60
 # Wine maps some things at fixed addresses, the shared user data at
 # 7FFE0000h among them; now and then address space randomisation has put
 # something of the process there first, and wine ends with status 1
