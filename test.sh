@@ -8,7 +8,11 @@
 # first build); the web page under node and in headless Chromium; the
 # FreeDOS package under DOSBox (a test of each build with the DOS
 # programs); the Windows zip and the FreeDOS package made again under
-# another locale, and compared; and 5 GiB through scramble | unscramble.
+# another locale, and compared; two builds made apart and compared byte for
+# byte, and the Debian package's contents; configure refusing
+# -DSCRAMBLE_DOS=ON where no image can be made; the suite cross-built for
+# aarch64 and s390x and run under qemu-user; and 5 GiB through scramble |
+# unscramble.
 set -eu
 cd "$(dirname "$0")"
 
@@ -36,6 +40,20 @@ if [ -n "$missing" ]; then
         echo "test.sh: install them (apt-get install$missing) or run this as root" >&2
         exit 1
     fi
+fi
+
+# For the other processors' stage, which is skipped where they cannot be had.
+cross_need="g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static googletest"
+cross_missing=""
+for pkg in $cross_need; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
+        cross_missing="$cross_missing $pkg"
+done
+if [ -n "$cross_missing" ] && [ "$(id -u)" -eq 0 ]; then
+    echo "test.sh: installing:$cross_missing"
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $cross_missing \
+        </dev/null > /dev/null 2>&1 || echo "test.sh: could not install:$cross_missing"
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -140,8 +158,9 @@ echo "== the Windows zip"
     rm -rf unpacked
     unzip -q "$zip" -d unpacked
     for f in COPYRIGHT LICENSE README scramble; do
-        perl -ne 'exit 1 unless /\A[\t\x20-\x7e]*\r\n\z/' "unpacked/$top/$f.txt" ||
-            { echo "test.sh: $f.txt: a line not ASCII, or not ended with CR LF" >&2; exit 1; }
+        [ -s "unpacked/$top/$f.txt" ] &&
+            perl -ne 'exit 1 unless /\A[\t\x20-\x7e]*\r\n\z/' "unpacked/$top/$f.txt" ||
+            { echo "test.sh: $f.txt: empty, or a line not ASCII or not ended with CR LF" >&2; exit 1; }
     done
     perl -pe 's/\n/\r\n/' ../../LICENSE | cmp - "unpacked/$top/LICENSE.txt"
     perl -pe 's/\n/\r\n/' ../../packaging/copyright | cmp - "unpacked/$top/COPYRIGHT.txt"
@@ -172,6 +191,117 @@ echo "== the zips, the same bytes under two locales"
         echo "test.sh: ${z#zips-c/}: the same bytes under C and C.UTF-8"
     done
 )
+
+echo "== reproducible builds"
+# The default build twice, in folders of other names, some seconds apart,
+# with SOURCE_DATE_EPOCH set from the changelog as Debian's tools set it:
+# every output the same bytes.  A time stamp or a folder name that leaks
+# into one shows.  The first build, made earlier and without
+# SOURCE_DATE_EPOCH, whose zips carry the changelog's date, has the same
+# bytes too (a linker that stamps the time finds SOURCE_DATE_EPOCH and
+# would hide it).
+(
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -STimestamp)
+    export SOURCE_DATE_EPOCH
+    for d in build-repro build-repro-again; do
+        rm -rf "$d"
+        cmake -S . -B "$d" -G Ninja -DSCRAMBLE_TESTS=OFF > /dev/null
+        cmake --build "$d" > /dev/null
+        (cd "$d" && cpack -G DEB > /dev/null)
+        sleep 3
+    done
+    for f in scramble_1.0.0_amd64.deb windows-build/scramble-1.0.0-windows.zip SCRAMBLE.ZIP \
+        windows/scramble.exe windows/unscramble.exe dos/SCRAMBLE.COM dos/UNSCRAMB.COM \
+        bin/scramble bin/unscramble; do
+        [ -f "build-repro/$f" ] || { echo "test.sh: the default build made no $f" >&2; exit 1; }
+        cmp "build-repro/$f" "build-repro-again/$f"
+        case $f in *.deb) ;; *) cmp "build-repro/$f" "build/$f" ;; esac
+        echo "test.sh: $f: the same bytes from every build"
+    done
+    # The package of a default build, Windows programs built, holds the
+    # programs, the DOS images and the documents, and no Windows program.
+    dpkg-deb -c build-repro/scramble_1.0.0_amd64.deb | awk '{ print $6 }' > build-repro/deb.list
+    cat build-repro/deb.list
+    for want in ./usr/bin/scramble ./usr/bin/unscramble ./usr/share/scramble/dos/SCRAMBLE.COM \
+        ./usr/share/scramble/dos/UNSCRAMB.COM ./usr/share/man/man1/scramble.1.gz \
+        ./usr/share/doc/scramble/copyright; do
+        grep -q -x -F "$want" build-repro/deb.list ||
+            { echo "test.sh: the package holds no $want" >&2; exit 1; }
+    done
+    if grep -q -i -e windows -e '\.exe$' build-repro/deb.list; then
+        echo "test.sh: the package holds the Windows programs" >&2
+        exit 1
+    fi
+    echo "test.sh: the package holds no Windows program"
+)
+
+echo "== -DSCRAMBLE_DOS=ON where the images cannot be made"
+# With clang, which the images do not build with, and with a g++ that
+# refuses -m16: by default configure says so and goes on; asked for, it
+# fails.
+(
+    rm -rf build-nodos
+    mkdir build-nodos
+    printf '%s\n' '#!/bin/sh' 'for a; do [ "$a" = -m16 ] && { echo "no -m16 here" >&2; exit 1; }; done' \
+        'exec g++ "$@"' > build-nodos/g++-without-m16
+    chmod +x build-nodos/g++-without-m16
+    for cxx in clang++ "$PWD/build-nodos/g++-without-m16"; do
+        rm -rf build-nodos/auto build-nodos/on
+        CXX=$cxx cmake -S . -B build-nodos/auto -G Ninja -DSCRAMBLE_TESTS=OFF -DSCRAMBLE_WINDOWS=OFF \
+            > build-nodos/auto.log 2>&1 ||
+            { cat build-nodos/auto.log >&2; echo "test.sh: $cxx: configure failed" >&2; exit 1; }
+        grep -q "DOS programs: not built" build-nodos/auto.log ||
+            { echo "test.sh: $cxx: configure did not say the DOS programs are not built" >&2; exit 1; }
+        if CXX=$cxx cmake -S . -B build-nodos/on -G Ninja -DSCRAMBLE_TESTS=OFF -DSCRAMBLE_WINDOWS=OFF \
+            -DSCRAMBLE_DOS=ON > build-nodos/on.log 2>&1; then
+            echo "test.sh: $cxx: -DSCRAMBLE_DOS=ON configured without DOS images" >&2
+            exit 1
+        fi
+        grep -q "DOS programs asked for (-DSCRAMBLE_DOS=ON) but cannot be built" build-nodos/on.log ||
+            { cat build-nodos/on.log >&2; exit 1; }
+        echo "test.sh: ${cxx##*/}: the DOS programs skipped by default, and -DSCRAMBLE_DOS=ON fails"
+    done
+)
+
+echo "== other processors"
+# Debian builds the package for arm64, s390x and more: there the block
+# paths use NEON, or see a big-endian machine's lanes.  The format and
+# program tests, cross-built and statically linked with GoogleTest built
+# for the target from Debian's source package, run under qemu-user.  The
+# programs' interrupted-call row needs a preloaded library, which a static
+# program does not take, and is left out there.
+cross() {  # cross ARCH TRIPLET
+    arch=$1 triplet=$2
+    qemu=$(command -v "qemu-$arch-static" || true)
+    if ! command -v "$triplet-g++" > /dev/null || [ -z "$qemu" ] ||
+        [ ! -f /usr/src/googletest/CMakeLists.txt ]; then
+        echo "test.sh: $arch: skipped: no $triplet-g++, qemu-$arch-static or /usr/src/googletest"
+        return 0
+    fi
+    dir=$PWD/build-$arch
+    rm -rf "$dir"
+    set -- -G Ninja -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$arch" \
+        -DCMAKE_CXX_COMPILER="$triplet-g++" -DCMAKE_EXE_LINKER_FLAGS=-static \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$qemu"
+    cmake -S /usr/src/googletest -B "$dir/googletest" "$@" -DCMAKE_C_COMPILER="$triplet-gcc" \
+        -DBUILD_GMOCK=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dir/gtest" \
+        -DCMAKE_INSTALL_LIBDIR=lib > /dev/null
+    cmake --build "$dir/googletest" --target install > /dev/null
+    cmake -S . -B "$dir" "$@" -DGTest_DIR="$dir/gtest/lib/cmake/GTest" -DSCRAMBLE_WERROR=ON \
+        -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF > /dev/null
+    cmake --build "$dir" > /dev/null
+    for t in scheme_test command_line_test process_test dos_streams_test win32_streams_test \
+        windows_names_test windows_console_test; do
+        "$qemu" "$dir/bin/$t" --gtest_brief=1 > "$dir/$t.log" 2>&1 ||
+            { cat "$dir/$t.log" >&2; echo "test.sh: $arch: $t failed" >&2; exit 1; }
+        echo "test.sh: $arch: $t: $(tail -n 1 "$dir/$t.log")"
+    done
+    "$qemu" "$dir/bin/scramble" < samples/letter.txt | cmp - samples/letter.scr
+    "$qemu" "$dir/bin/unscramble" < samples/letter.scr | cmp - samples/letter.txt
+    echo "test.sh: $arch: the committed sample scrambles to its bytes and back"
+}
+cross aarch64 aarch64-linux-gnu
+cross s390x s390x-linux-gnu
 
 echo "== fuzzing"
 fuzz/run.sh 10

@@ -370,6 +370,8 @@ TEST(DosStreams, RoundTripOfACrLfText) {
 TEST(DosStreams, CommandLine) {
     const bytes a = "Dear Ada,\r\n\tthe parcel\x1A after the end", b = "left on Tuesday.\r\n";
     const bytes c1 = "Sub one\r\n", c2 = "Sub two, longer\r\n";
+    // Longer than one read of 16 KiB; and one whose ^Z ends its first read.
+    const bytes long_text = crlf_text(40000), z_end = crlf_text(16383) + "\x1A" + crlf_text(900);
     const struct {
         const char* name;
         std::vector<const char*> args;
@@ -410,6 +412,12 @@ TEST(DosStreams, CommandLine) {
          {},
          1,
          ": S*\\C.TXT: file not found\r\n"},
+        {"a long file after one ended by ^Z", {"A.TXT", "LONG.TXT"}, {"A.TXT", "LONG.TXT"}, 0, ""},
+        {"a long file after one whose ^Z ends a read",
+         {"ZEND.TXT", "LONG.TXT", "A.TXT"},
+         {"ZEND.TXT", "LONG.TXT", "A.TXT"},
+         0,
+         ""},
         {"path not found", {"P3.TXT"}, {}, 1, ": P3.TXT: path not found\r\n"},
         {"too many open files", {"P4.TXT"}, {}, 1, ": P4.TXT: too many open files\r\n"},
         {"access denied", {"P5.TXT"}, {}, 1, ": P5.TXT: access denied\r\n"},
@@ -421,8 +429,14 @@ TEST(DosStreams, CommandLine) {
             SCOPED_TRACE(std::string(prog.name) + ": " + c.name);
             fake_dos d;
             d.reads = {"standard input is never read"};
-            d.files = {{"A.TXT", a},       {"B.TXT", b},       {"BAD.TXT", "never read"},
-                       {"SUB\\C.TXT", c1}, {"SUB\\D.TXT", c2}, {"C:E.TXT", c1}};
+            d.files = {{"A.TXT", a},
+                       {"B.TXT", b},
+                       {"BAD.TXT", "never read"},
+                       {"SUB\\C.TXT", c1},
+                       {"SUB\\D.TXT", c2},
+                       {"C:E.TXT", c1},
+                       {"LONG.TXT", long_text},
+                       {"ZEND.TXT", z_end}};
             d.unreadable = "BAD.TXT";
             d.open_errors = {
                 {"P3.TXT", 3}, {"P4.TXT", 4}, {"P5.TXT", 5}, {"P12.TXT", 12}, {"P99.TXT", 99}};

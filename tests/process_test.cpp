@@ -27,6 +27,24 @@ using namespace std::chrono_literals;
 
 const char* const programs[] = {SCRAMBLE_BIN, UNSCRAMBLE_BIN};
 
+// Programs built for another processor run under its emulator, which is
+// SCRAMBLE_EMULATOR (empty for the host's own); statically linked ones
+// (SCRAMBLE_STATIC) take no preloaded library.
+constexpr const char* emulator = SCRAMBLE_EMULATOR;
+
+void exec_program(const char* prog, std::vector<char*> argv) {
+    if (*emulator) {
+        argv.insert(argv.begin(), const_cast<char*>(emulator));
+        prog = emulator;
+    }
+    execv(prog, argv.data());
+}
+
+// prog as a shell command starts it.
+std::string command_for(const char* prog) {
+    return *emulator ? std::string(emulator) + " " + prog : std::string(prog);
+}
+
 std::string name_of(const char* path) {
     const std::string p = path;
     return p.substr(p.rfind('/') + 1);
@@ -137,7 +155,7 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
         std::vector<char*> argv = {const_cast<char*>(prog)};
         for (const auto& a : opt.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(prog, argv.data());
+        exec_program(prog, argv);
         _exit(127);
     }
     close(in_pipe[0]);
@@ -278,7 +296,7 @@ TEST(Process, RoundTrips) {
     nonblocking.nonblocking = true;
     file.in = in_mode::file;
     interrupted.interrupted = true;
-    const round_trip_case cases[] = {
+    std::vector<round_trip_case> cases = {
         {"empty", "", {}},
         {"short", "abc", {}},
         {"eight bytes", "8 bytes!", {}},
@@ -290,12 +308,13 @@ TEST(Process, RoundTrips) {
         {"slow reader in tiny pieces", sample_text(600 * 1024), slow},
         // More than a widened pipe holds.
         {"non-blocking pipes", sample_text(1600 * 1024), nonblocking},
-        {"reads and writes interrupted", sample_text(1 << 20), interrupted},
         {"a tab at the end", "Header: and a tab at the end\t", {}},
         // Files are read 256 KiB at a time: a tab, and its 0x0A, end a read.
         {"a tab at the end of a read", std::string((256 << 10) - 1, 'x') + "\tmore\n", file},
         {"one whole read that ends in a tab", std::string((256 << 10) - 1, 'x') + "\t", file},
     };
+    if (!SCRAMBLE_STATIC)
+        cases.push_back({"reads and writes interrupted", sample_text(1 << 20), interrupted});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const result s = run(SCRAMBLE_BIN, c.plain, c.opt);
@@ -310,7 +329,10 @@ TEST(Process, RoundTrips) {
         EXPECT_TRUE(same(u.out, c.plain));
     }
     // The interrupted row really was interrupted.
-    EXPECT_EQ(access(mark.c_str(), F_OK), 0);
+    if (SCRAMBLE_STATIC)
+        std::printf("note: static programs: no row with interrupted reads and writes\n");
+    else
+        EXPECT_EQ(access(mark.c_str(), F_OK), 0);
     unlink(mark.c_str());
     rmdir(mark_dir);
 }
@@ -404,6 +426,7 @@ TEST(Process, CommandLine) {
         int status;
         std::string err;  // "%" stands for the program's name
         out_mode out = out_mode::pipe;
+        in_mode in = in_mode::pipe;
     } cases[] = {
         {"no operand: standard input", {}, {in}, 0, ""},
         {"- alone", {"-"}, {in}, 0, ""},
@@ -411,6 +434,30 @@ TEST(Process, CommandLine) {
         {"two files", {"a", "b"}, {a, b}, 0, ""},
         {"- in the middle", {"a", "-", "b"}, {a, in, b}, 0, ""},
         {"- twice: the second is at its end", {"-", "-"}, {in, ""}, 0, ""},
+        {"- twice around a file", {"-", "a", "-"}, {in, a, ""}, 0, ""},
+        // A file opened while standard input is closed gets descriptor 0,
+        // and is still a file, not standard input.
+        {"standard input closed: files",
+         {"a", "b"},
+         {a, b},
+         0,
+         "",
+         out_mode::pipe,
+         in_mode::closed},
+        {"standard input closed: a file, then -",
+         {"a", "-"},
+         {a},
+         1,
+         "%: read error: Bad file descriptor\n",
+         out_mode::pipe,
+         in_mode::closed},
+        {"standard input closed: -, then a file",
+         {"-", "a"},
+         {a},
+         1,
+         "%: read error: Bad file descriptor\n",
+         out_mode::pipe,
+         in_mode::closed},
         {"a missing file between two",
          {"a", "missing", "b"},
          {a, b},
@@ -491,6 +538,7 @@ TEST(Process, CommandLine) {
             opt.args = c.args;
             opt.dir = dir;
             opt.out = c.out;
+            opt.in = c.in;
             const result r = run(prog, in, opt);
             EXPECT_TRUE(r.exited);
             EXPECT_EQ(r.status, c.status);
@@ -614,7 +662,8 @@ TEST(Process, InputFileIsOutputFile) {
             write_file(d + "/f", fs);
             write_file(d + "/a", as);
             std::string cmd = c.command, err = c.err;
-            for (size_t at; (at = cmd.find('%')) != std::string::npos;) cmd.replace(at, 1, prog);
+            for (size_t at; (at = cmd.find('%')) != std::string::npos;)
+                cmd.replace(at, 1, command_for(prog));
             for (size_t at; (at = err.find('%')) != std::string::npos;)
                 err.replace(at, 1, name_of(prog));
             // A file size limit stops a run that would fill the disk.
@@ -758,7 +807,7 @@ TEST(Process, ShellLoopOverNames) {
     write_file(d + "/a.txt", "first file\n");
     write_file(d + "/b.txt", "second file\n");
     const std::string cmd = "cd " + d + " && printf 'a.txt\\nb.txt\\n' | while read f; do " +
-                            SCRAMBLE_BIN + " \"$f\" > \"$f.scr\" || exit 1; done";
+                            command_for(SCRAMBLE_BIN) + " \"$f\" > \"$f.scr\" || exit 1; done";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(read_file(d + "/a.txt.scr"), scrambled("first file\n"));
     EXPECT_EQ(read_file(d + "/b.txt.scr"), scrambled("second file\n"));
@@ -794,7 +843,7 @@ TEST(Process, OutputPipeIsWidenedOnlyFromTheUsualSize) {
             if (pid == 0) {
                 dup2(open("/dev/null", O_RDONLY), 0);
                 dup2(out[1], 1);
-                execl(prog, prog, nullptr);
+                exec_program(prog, {const_cast<char*>(prog), nullptr});
                 _exit(127);
             }
             close(out[1]);
@@ -825,7 +874,7 @@ TEST(Process, LineIsAnsweredBeforeEndOfInput) {
             signal(SIGPIPE, SIG_DFL);
             dup2(in[0], 0);
             dup2(out[1], 1);
-            execl(prog, prog, nullptr);
+            exec_program(prog, {const_cast<char*>(prog), nullptr});
             _exit(127);
         }
         close(in[0]);

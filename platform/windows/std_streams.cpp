@@ -9,8 +9,16 @@
 namespace platform {
 namespace {
 
-const char16_t* u16(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
-const wchar_t* wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+// WCHAR is 16 bits, as UTF-16 is; wchar_t is that on Windows but not
+// everywhere the code is tested.
+static_assert(sizeof(WCHAR) == sizeof(char16_t), "WCHAR holds UTF-16");
+const char16_t* u16(const WCHAR* s) { return reinterpret_cast<const char16_t*>(s); }
+const WCHAR* wide(const std::u16string& s) { return reinterpret_cast<const WCHAR*>(s.c_str()); }
+size_t length(const WCHAR* s) {
+    size_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
 
 // The name as CreateFileW and FindFirstFileW take it: as it was typed where
 // its full path is short, and in the \\?\ form of its full path where that
@@ -21,7 +29,7 @@ std::u16string system_name(const char* name) {
     if (need < windows::max_path) return typed;
     std::u16string full(need, u'\0');
     const DWORD got =
-        GetFullPathNameW(wide(typed), need, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
+        GetFullPathNameW(wide(typed), need, reinterpret_cast<WCHAR*>(&full[0]), nullptr);
     if (got == 0 || got >= need) return typed;
     full.resize(got);
     return windows::long_form(full);
@@ -62,8 +70,8 @@ bool win32_system::expands(const char* operand) {
 bool win32_system::take(const void* find_data, const char*& name) {
     const auto& d = *static_cast<const WIN32_FIND_DATAW*>(find_data);
     if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
-    if (d.cFileName[0] == L'.' && !dots_) return false;
-    found_ = dir_ + windows::to_utf8(u16(d.cFileName), wcslen(d.cFileName));
+    if (d.cFileName[0] == '.' && !dots_) return false;
+    found_ = dir_ + windows::to_utf8(u16(d.cFileName), length(d.cFileName));
     name = found_.c_str();
     return true;
 }
@@ -181,10 +189,10 @@ bool win32_system::is_output(void* f) {
 const char* win32_system::text(unsigned long e) {
     if (e == 0) return nullptr;
     static std::string words;
-    wchar_t w[512];
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, e,
-                             0, w, sizeof w / sizeof w[0], nullptr);
-    while (n > 0 && (w[n - 1] == L'\r' || w[n - 1] == L'\n' || w[n - 1] == L' ')) --n;
+    WCHAR w[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             static_cast<DWORD>(e), 0, w, sizeof w / sizeof w[0], nullptr);
+    while (n > 0 && (w[n - 1] == '\r' || w[n - 1] == '\n' || w[n - 1] == ' ')) --n;
     if (n == 0) {
         char number[32];
         snprintf(number, sizeof number, "error %lu", e);
@@ -211,7 +219,7 @@ void win32_system::put_error(const char* s, size_t n) {
         DWORD put = 0;
         for (size_t i = 0; i < w.size(); i += put) {
             const DWORD chunk = static_cast<DWORD>(w.size() - i < 8192 ? w.size() - i : 8192);
-            if (!WriteConsoleW(err, reinterpret_cast<const wchar_t*>(w.data() + i), chunk, &put,
+            if (!WriteConsoleW(err, reinterpret_cast<const WCHAR*>(w.data() + i), chunk, &put,
                                nullptr) ||
                 put == 0)
                 return;

@@ -1,8 +1,10 @@
 #!/bin/sh
 # The start-up of each DOS image, up to the processor check, is 8086 code,
-# so that an 8086, 186 or 286 reaches the check and is refused cleanly.  No
-# emulator here runs an 8086, so the image is disassembled from 0100h to
-# cpu_ok (its address from the linked ELF) and every instruction's opcode is
+# so that an 8086, 186 or 286 reaches the check and is refused cleanly.
+# tests/dos_start_test.cpp runs the paths an 8086, a 286 and a 386 take;
+# here every instruction up to the check is seen, whether a path runs it or
+# not: the image is disassembled from 0100h to cpu_ok (its address from the
+# linked ELF) and every instruction's opcode is
 # checked against those that need a 186, 286 or 386: the 0x66 and 0x67
 # prefixes and the rest of 60h..6Fh (pusha, popa, bound, push immediate,
 # imul immediate, ins, outs, FS and GS), 0Fh, shifts by an immediate (C0h,
