@@ -610,12 +610,13 @@ TEST(Process, OutputToAFile) {
             for (const char* pin : {"", "taskset -c 0 "}) {
                 if (*pin && !taskset) continue;
                 SCOPED_TRACE(name_of(prog) + (*pin ? ", one processor" : ""));
-                const std::string cmd = "cd " + d + " && " + pin + prog + " in > out 2> err";
+                const std::string cmd =
+                    "cd " + d + " && " + pin + command_for(prog) + " in > out 2> err";
                 ASSERT_EQ(std::system(cmd.c_str()), 0);
                 EXPECT_EQ(read_file(d + "/err"), "");
                 EXPECT_TRUE(same(read_file(d + "/out"), want));
                 const std::string limited = "cd " + d + " && trap '' XFSZ && ulimit -f 1000 && " +
-                                            pin + prog + " in > out 2> err";
+                                            pin + command_for(prog) + " in > out 2> err";
                 const int st = std::system(limited.c_str());
                 ASSERT_TRUE(WIFEXITED(st));
                 EXPECT_EQ(WEXITSTATUS(st), 1);
