@@ -64,8 +64,6 @@ public:
     // and no bytes of its image.
     front() = default;
 
-    System& system() { return sys_; }
-
     // Takes the command line of the program prog, the name its messages
     // give.  Prints the usage (summary says what the program does) or the
     // version, or reports a bad option, and then returns false: there is
