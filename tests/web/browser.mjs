@@ -35,9 +35,19 @@ export function launch(executablePath, profile) {
   });
 }
 
+// The file chooser that act() opens.  The browser is told to hand choosers
+// to us, and has said it will, before act() runs: the input event takes
+// another way into the page than that word, and could overtake it, and the
+// chooser then opens where nobody sees it.
+export async function chooserFrom(page, act) {
+  await page._client().send('Page.setInterceptFileChooserDialog', { enabled: true });
+  const [chooser] = await Promise.all([page.waitForFileChooser(), act()]);
+  return chooser;
+}
+
 // Picks file through the page's file picker, as a click on it opens it.
 export async function pick(page, file) {
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#file')]);
+  const chooser = await chooserFrom(page, () => page.click('#file'));
   await chooser.accept([file]);
   await page.waitForFunction((name) => document.getElementById('file-name').textContent
     .startsWith(`${name},`), {}, path.basename(file));

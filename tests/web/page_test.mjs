@@ -9,7 +9,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { findChromium, finish, launch, pick, secondsOf } from './browser.mjs';
+import { chooserFrom, findChromium, finish, launch, pick, secondsOf } from './browser.mjs';
 import { randomBytes, run, tally, textBytes } from './support.mjs';
 
 const [pageFile, bin, samples, workDir, chromiumSetting] = process.argv.slice(2);
@@ -451,7 +451,7 @@ async function noProblems(label, problems) {
   t.same('keyboard: Enter downloads text.scr', run(scramble, Buffer.from('Typed with the keyboard.\n')),
     got.bytes);
   t.check('keyboard: Tab reaches the file picker', await tabTo('file'));
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Space')]);
+  const chooser = await chooserFrom(page, () => page.keyboard.press('Space'));
   await chooser.accept([input.letter]);
   t.check('keyboard: Tab reaches the way to go', await tabTo('scramble'));
   await page.keyboard.press('ArrowRight');
