@@ -55,6 +55,15 @@
 
 namespace platform {
 
+// Where the last part of a name begins: after its last \, / or :, the
+// separators of DOS and Windows paths.  Only a last part can be a pattern.
+inline const char* last_part(const char* s) {
+    const char* last = s;
+    for (; *s; ++s)
+        if (*s == '\\' || *s == '/' || *s == ':') last = s + 1;
+    return last;
+}
+
 template <class System>
 class front {
 public:
@@ -164,12 +173,9 @@ private:
 
     // Whether the last part of a name holds a wildcard.
     static bool is_pattern(const char* s) {
-        bool wild = false;
-        for (; *s; ++s) {
-            if (*s == '\\' || *s == '/' || *s == ':') wild = false;
-            if (*s == '*' || *s == '?') wild = true;
-        }
-        return wild;
+        for (s = last_part(s); *s; ++s)
+            if (*s == '*' || *s == '?') return true;
+        return false;
     }
 
     // The next name to open: the next operand, or the next file that a

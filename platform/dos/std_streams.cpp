@@ -54,7 +54,7 @@ bool dos_system::write(const uint8_t* buf, size_t n, uint16_t& e) {
     return true;
 }
 
-// The pattern's path, up to its last \\, / or :, and the name found.
+// The pattern's path, up to its last part, and the name found.
 const char* dos_system::name_found() {
     size_t k = dir_;
     for (const char* n = found_.name; *n && k + 1 < sizeof path_;) path_[k++] = *n++;
@@ -67,11 +67,9 @@ bool dos_system::find_first(const char* pattern, const char*& name) {
     dos::set_search_area(&found_);
     uint16_t code = 0;
     if (!dos::find_first(pattern, code)) return false;
-    dir_ = 0;
-    for (size_t k = 0; pattern[k] && k + 1 < sizeof path_; ++k) {
-        path_[k] = pattern[k];
-        if (pattern[k] == '\\' || pattern[k] == '/' || pattern[k] == ':') dir_ = k + 1;
-    }
+    const char* const last = last_part(pattern);
+    for (dir_ = 0; pattern + dir_ != last && dir_ + 1 < sizeof path_; ++dir_)
+        path_[dir_] = pattern[dir_];
     name = name_found();
     return true;
 }

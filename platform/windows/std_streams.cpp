@@ -79,9 +79,7 @@ bool win32_system::take(const void* find_data, const char*& name) {
 bool win32_system::find_first(const char* pattern, const char*& name) {
     if (search_ != nullptr) FindClose(search_);
     search_ = nullptr;
-    const char* last = pattern;
-    for (const char* p = pattern; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') last = p + 1;
+    const char* const last = last_part(pattern);
     dir_.assign(pattern, last);
     dots_ = *last == '.';
     WIN32_FIND_DATAW d;
