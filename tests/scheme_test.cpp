@@ -492,18 +492,18 @@ TEST(Streaming, FinalLineEndsAddedByToolsGiveNothing) {
             const bytes plain = cat(cat(plain_head, random_bytes(k, uint32_t(k), true)), end);
             const bytes s = encode(scheme::path::bytewise, plain);
             ASSERT_NE(s.back(), 0x0A) << k;
-            for (const auto& a : added) {
-                const bytes copy = cat(s, a);
-                for (auto p : every_path()) {
+            for (auto p : every_path()) {
+                for (size_t first = 1; first <= plain.size(); ++first)
+                    ASSERT_EQ(support::encode_pieces(p, plain, {first, 1}), s)
+                        << path_name(p) << " " << k << " " << first;
+                for (const auto& a : added) {
+                    const bytes copy = cat(s, a);
                     for (size_t first = 1; first <= copy.size(); ++first) {
                         ASSERT_EQ(support::decode_pieces(p, copy, {first, 1}), plain)
                             << path_name(p) << " " << k << " " << first;
                         ASSERT_EQ(support::decode_pieces(p, copy, {first, copy.size()}), plain)
                             << path_name(p) << " " << k << " " << first;
                     }
-                    for (size_t first = 1; first <= plain.size(); ++first)
-                        ASSERT_EQ(support::encode_pieces(p, plain, {first, 1}), s)
-                            << path_name(p) << " " << k << " " << first;
                 }
             }
         }
