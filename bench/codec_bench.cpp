@@ -9,15 +9,17 @@
 #include <vector>
 
 #include "scheme/scheme.h"
+#include "tests/support.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 constexpr size_t block = 128 * 1024;
 
+// room: the output that a block may take.
 template <class State, class Fn>
 double mbps(const bytes& in, size_t room, Fn fn) {
-    bytes out(room * block + 1);  // and a byte held back from the block before
+    bytes out(room);
     std::vector<double> runs;
     for (int r = 0; r < 9; ++r) {
         State st;
@@ -44,21 +46,11 @@ int main() {
         text[i] = (i % 71 == 70) ? '\n' : uint8_t(words[rng() % (sizeof words - 1)]);
         random[i] = uint8_t(rng());
     }
-    auto scrambled = [](const bytes& p) {
-        scheme::encoder st;
-        bytes s(scheme::encode_room(p.size()) + scheme::encode_end_room);
-        size_t n = scheme::encode(st, p.data(), p.size(), s.data());
-        n += scheme::encode_end(st, s.data() + n);
-        s.resize(n);
-        return s;
-    };
-    const bytes text_s = scrambled(text), random_s = scrambled(random);
+    const bytes text_s = support::encode(text), random_s = support::encode(random);
 
     std::printf("%-10s %14s %14s %14s %14s\n", "path", "encode text", "decode text",
                 "encode random", "decode random");
-    const char* names[] = {"bytewise", "fused", "blocks", "shuffles", "avx2"};
-    for (auto p : {scheme::path::bytewise, scheme::path::fused, scheme::path::blocks,
-                   scheme::path::shuffles, scheme::path::avx2}) {
+    for (auto p : support::all_paths) {
         if (!scheme::have_path(p)) continue;
         auto enc = [p](scheme::encoder& st, const uint8_t* in, size_t n, uint8_t* out) {
             return scheme::encode_with(p, st, in, n, out);
@@ -66,8 +58,10 @@ int main() {
         auto dec = [p](scheme::decoder& st, const uint8_t* in, size_t n, uint8_t* out) {
             return scheme::decode_with(p, st, in, n, out);
         };
-        std::printf("%-10s %9.0f MB/s %9.0f MB/s %9.0f MB/s %9.0f MB/s\n", names[int(p)],
-                    mbps<scheme::encoder>(text, 2, enc), mbps<scheme::decoder>(text_s, 1, dec),
-                    mbps<scheme::encoder>(random, 2, enc), mbps<scheme::decoder>(random_s, 1, dec));
+        const size_t to = scheme::encode_room(block), from = scheme::decode_room(block);
+        std::printf("%-10s %9.0f MB/s %9.0f MB/s %9.0f MB/s %9.0f MB/s\n", support::path_name(p),
+                    mbps<scheme::encoder>(text, to, enc), mbps<scheme::decoder>(text_s, from, dec),
+                    mbps<scheme::encoder>(random, to, enc),
+                    mbps<scheme::decoder>(random_s, from, dec));
     }
 }

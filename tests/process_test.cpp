@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "scheme/scheme.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -242,17 +243,7 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
                                          << ", first difference at " << i;
 }
 
-std::string as_string(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-std::string scrambled(const std::string& plain) {
-    scheme::encoder st;
-    std::vector<uint8_t> out(scheme::encode_room(plain.size()) + scheme::encode_end_room);
-    size_t n = scheme::encode(st, reinterpret_cast<const uint8_t*>(plain.data()), plain.size(),
-                              out.data());
-    n += scheme::encode_end(st, out.data() + n);
-    out.resize(n);
-    return as_string(out);
-}
+std::string scrambled(const std::string& plain) { return support::encode(plain); }
 
 std::string all_values() {
     std::string s;
@@ -388,12 +379,13 @@ TEST(Process, UnscrambleKnownStreams) {
     EXPECT_TRUE(same(run(SCRAMBLE_BIN, letter).out, letter_scr));
 }
 
-std::string unscrambled(const std::string& s) {
-    scheme::decoder st;
-    std::vector<uint8_t> out(scheme::decode_room(s.size()));
-    out.resize(
-        scheme::decode(st, reinterpret_cast<const uint8_t*>(s.data()), s.size(), out.data()));
-    return as_string(out);
+std::string unscrambled(const std::string& s) { return support::decode(s); }
+
+// s with each % replaced by name.
+std::string with_name(std::string s, const std::string& name) {
+    for (size_t at = 0; (at = s.find('%', at)) != std::string::npos; at += name.size())
+        s.replace(at, 1, name);
+    return s;
 }
 
 void write_file(const std::string& path, const std::string& content) {
@@ -542,10 +534,7 @@ TEST(Process, CommandLine) {
             const result r = run(prog, in, opt);
             EXPECT_TRUE(r.exited);
             EXPECT_EQ(r.status, c.status);
-            std::string err = c.err;
-            for (size_t at; (at = err.find('%')) != std::string::npos;)
-                err.replace(at, 1, name_of(prog));
-            EXPECT_EQ(r.err, err);
+            EXPECT_EQ(r.err, with_name(c.err, name_of(prog)));
             if (c.out == out_mode::pipe) {
                 std::string want, joined;
                 for (const auto& i : c.inputs) {
@@ -662,17 +651,13 @@ TEST(Process, InputFileIsOutputFile) {
             const std::string fs = scr ? f : scrambled(f), as = scr ? a : scrambled(a);
             write_file(d + "/f", fs);
             write_file(d + "/a", as);
-            std::string cmd = c.command, err = c.err;
-            for (size_t at; (at = cmd.find('%')) != std::string::npos;)
-                cmd.replace(at, 1, command_for(prog));
-            for (size_t at; (at = err.find('%')) != std::string::npos;)
-                err.replace(at, 1, name_of(prog));
+            const std::string cmd = with_name(c.command, command_for(prog));
             // A file size limit stops a run that would fill the disk.
             const std::string full = "cd " + d + " && ulimit -f 2048 && " + cmd + " 2> err";
             const int st = std::system(full.c_str());
             ASSERT_TRUE(WIFEXITED(st));
             EXPECT_EQ(WEXITSTATUS(st), c.status);
-            EXPECT_EQ(read_file(d + "/err"), err);
+            EXPECT_EQ(read_file(d + "/err"), with_name(c.err, name_of(prog)));
             std::string want = c.want.empty() ? "" : fs, joined;
             for (const auto& i : c.added) {
                 joined += scr ? i : scrambled(i);
@@ -784,17 +769,8 @@ TEST(Process, OutputBeforeAReadErrorIsKept) {
         EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, name_of(prog) + ": read error: Input/output error\n");
-        std::string want;
-        if (std::string(prog) == SCRAMBLE_BIN) {
-            want = scrambled(input);
-        } else {
-            scheme::decoder d;
-            std::vector<uint8_t> plain(input.size());
-            plain.resize(scheme::decode(d, reinterpret_cast<const uint8_t*>(input.data()),
-                                        input.size(), plain.data()));
-            want = as_string(plain);
-        }
-        EXPECT_TRUE(same(r.out, want));
+        EXPECT_TRUE(same(r.out, std::string(prog) == SCRAMBLE_BIN ? scrambled(input)
+                                                                   : unscrambled(input)));
     }
     munmap(mem, 2 * page);
 }
