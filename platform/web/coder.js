@@ -39,10 +39,11 @@ class Coder {
 // a MessageChannel where there is no Worker.  It reads a File through
 // File.stream() and codes it in batches of about 2 MiB of output.  Where
 // the page keeps the result in memory, the batches go into a Blob as they
-// come, so that copying them there overlaps the reading, and the Blob and
-// the first `head` bytes go to the page at the end.  Otherwise each batch
-// goes to the page, never more than a few ahead of its acknowledgements,
-// so that a large file takes no more memory than that.
+// come, so that copying them there overlaps the reading, and the Blob goes
+// to the page at the end.  Otherwise each batch goes to the page, never
+// more than a few ahead of its acknowledgements, so that a large file takes
+// no more memory than that.  Either way the end gives the size of the
+// output and its first `head` bytes, for the page to show.
 function serve(port) {
   const batchBytes = 1 << 21;
   const ahead = 4;
@@ -78,14 +79,14 @@ function serve(port) {
     let batch = new Uint8Array(2 * batchBytes);  // grown where one push gives more
     let used = 0;
     const kept = [];
-    const first = new Uint8Array(keep ? head : 0);
+    const first = new Uint8Array(head);
     let firstBytes = 0;
     const send = async () => {
       total += used;
+      const n = Math.min(used, head - firstBytes);
+      first.set(batch.subarray(0, n), firstBytes);
+      firstBytes += n;
       if (keep) {
-        const n = Math.min(used, head - firstBytes);
-        first.set(batch.subarray(0, n), firstBytes);
-        firstBytes += n;
         kept.push(new Blob([batch.subarray(0, used)]));
         used = 0;
         port.postMessage({ type: 'progress', id, read });
@@ -99,13 +100,14 @@ function serve(port) {
       // A copy of just the bytes, so that the page keeps no more than the
       // output itself.
       const piece = batch.slice(0, used);
-      port.postMessage({ type: 'data', id, buffer: piece.buffer, length: used, read },
-        [piece.buffer]);
+      port.postMessage({ type: 'data', id, buffer: piece.buffer, read }, [piece.buffer]);
       used = 0;
     };
     const emit = (view) => {
       if (used + view.length > batch.length) {
-        const bigger = new Uint8Array(used + view.length);
+        // Doubled, so that a large piece from the reader is copied over
+        // only a few times as its output grows.
+        const bigger = new Uint8Array(Math.max(2 * batch.length, used + view.length));
         bigger.set(batch.subarray(0, used));
         batch = bigger;
       }
@@ -126,11 +128,8 @@ function serve(port) {
       coder.end(emit);
       if (used > 0) await send();
       if (current.cancelled) return;
-      const end = { type: 'end', id, read, total };
-      if (keep) {
-        end.blob = new Blob(kept, { type: 'application/octet-stream' });
-        end.head = first.subarray(0, firstBytes);
-      }
+      const end = { type: 'end', id, total, head: first.subarray(0, firstBytes) };
+      if (keep) end.blob = new Blob(kept, { type: 'application/octet-stream' });
       port.postMessage(end);
     } catch (e) {
       if (!current.cancelled)

@@ -205,23 +205,6 @@ function fileSink(writable) {
   };
 }
 
-// The first bytes of the output, for the view, and how many there are.
-function preview() {
-  const parts = [];
-  let kept = 0;
-  return {
-    total: 0,
-    add(piece, total = this.total + piece.length) {
-      this.total = total;
-      if (kept >= textShown) return;
-      const part = piece.slice(0, textShown - kept);
-      parts.push(part);
-      kept += part.length;
-    },
-    bytes: () => concat(parts),
-  };
-}
-
 async function start() {
   const file = chosen;
   const scramble = scrambling();
@@ -243,7 +226,7 @@ async function start() {
       return;
     }
   }
-  job = { id: ++jobs, file, scramble, name, sink, chain: Promise.resolve(), seen: preview(),
+  job = { id: ++jobs, file, scramble, name, sink, chain: Promise.resolve(),
     started: performance.now() };
   clearResult();
   const progress = $('progress');
@@ -276,29 +259,31 @@ function step(current, work) {
     .catch((e) => stop(current, `Stopped: ${e && e.message || e}`, true));
 }
 
-function finish(current, blob) {
+// The job is done: end is the coder's last word, with the output's size and
+// first bytes; blob the output where the page kept it.
+function finish(current, end, blob) {
   if (job !== current) return;
   job = null;
   const seconds = (performance.now() - current.started) / 1000;
-  const { file, name, scramble, seen } = current;
+  const { file, name, scramble } = current;
   $('progress').value = $('progress').max;
   let text = `${scramble ? 'Scrambled' : 'Unscrambled'} ${file.name} (${sizeText(file.size)})` +
-    ` into ${name} (${sizeText(seen.total)}) in ${seconds.toFixed(3)} s`;
+    ` into ${name} (${sizeText(end.total)}) in ${seconds.toFixed(3)} s`;
   if (file.size >= 1e6) text += `, ${(file.size / 1e6 / seconds).toFixed(0)} MB/s`;
   setStatus(`${text}.${blob ? '' : ' Saved.'}`);
-  if (blob) setDownload('file-download', blob, name, `Download ${name} (${sizeText(seen.total)})`);
-  showResult(seen, scramble);
+  if (blob) setDownload('file-download', blob, name, `Download ${name} (${sizeText(end.total)})`);
+  showResult(end.head, end.total, scramble);
   update();
 }
 
-function showResult(seen, scramble) {
-  const bytes = seen.bytes();
-  const cut = seen.total > bytes.length;
+// The output of total bytes, of which bytes are the first.
+function showResult(bytes, total, scramble) {
+  const cut = total > bytes.length;
   const text = scramble ? null : utf8Text(bytes, cut);
   const note = $('result-note');
   $('result-heading').hidden = false;
   note.hidden = false;
-  if (seen.total === 0) {
+  if (total === 0) {
     note.textContent = 'The result is empty.';
   } else if (text !== null) {
     $('result-text').textContent = text;
@@ -306,11 +291,11 @@ function showResult(seen, scramble) {
     note.textContent = cut ? `The first ${sizeText(bytes.length)} of the text, as UTF-8:`
       : 'The text, as UTF-8:';
   } else {
-    const shown = Math.min(seen.total, hexShown);
+    const shown = Math.min(total, hexShown);
     $('result-hex').textContent = hexLines(bytes.subarray(0, shown));
     $('result-hex').hidden = false;
     note.textContent = (scramble ? 'The scrambled bytes in hex' : 'Not UTF-8 text: the bytes in hex') +
-      (shown < seen.total ? `, the first ${sizeText(shown)} of them:` : ':');
+      (shown < total ? `, the first ${sizeText(shown)} of them:` : ':');
   }
 }
 
@@ -320,18 +305,16 @@ function onCoding({ data: m }) {
   if (m.type === 'progress') {
     $('progress').value = m.read;
   } else if (m.type === 'data') {
-    const piece = new Uint8Array(m.buffer, 0, m.length);
-    current.seen.add(piece);
+    const piece = new Uint8Array(m.buffer);
     $('progress').value = m.read;
     step(current, async () => {
       await current.sink.write(piece);
       port.postMessage({ type: 'ack', id: m.id });
     });
   } else if (m.type === 'end' && current.sink) {
-    step(current, async () => finish(current, await current.sink.close()));
+    step(current, async () => finish(current, m, await current.sink.close()));
   } else if (m.type === 'end') {
-    current.seen.add(m.head, m.total);
-    finish(current, m.blob);
+    finish(current, m, m.blob);
   } else if (m.type === 'failed') {
     stop(current, `${current.file.name} could not be read: ${m.message}`, true);
   }
