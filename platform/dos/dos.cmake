@@ -16,11 +16,7 @@ execute_process(
   RESULT_VARIABLE dos_result OUTPUT_VARIABLE dos_output ERROR_VARIABLE dos_error)
 if(NOT dos_result EQUAL 0)
   scramble_configure_error("${dos_error}" dos_why)
-  if(scramble_dos STREQUAL "ON")
-    message(FATAL_ERROR "DOS programs asked for (-DSCRAMBLE_DOS=ON) but cannot be built:\n${dos_why}")
-  endif()
-  message(STATUS "DOS programs: not built: ${dos_why}")
-  return()
+  scramble_extra_skip("${scramble_dos}" "DOS programs" SCRAMBLE_DOS "${dos_why}")
 endif()
 
 add_custom_target(dos_images ALL

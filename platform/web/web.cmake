@@ -3,24 +3,15 @@
 # none of the host's flags, and build it with the rest.  It is an extra:
 # where it cannot be made, the programs still build, unless it was asked for
 # with -DSCRAMBLE_WEB=ON.
-# scramble_web_skip(WHY): one line, or an error where the page was asked for.
-macro(scramble_web_skip why)
-  if(scramble_web STREQUAL "ON")
-    message(FATAL_ERROR "web page asked for (-DSCRAMBLE_WEB=ON) but cannot be built:\n${why}")
-  endif()
-  message(STATUS "Web page: not built: ${why}")
-  return()
-endmacro()
-
 find_program(SCRAMBLE_WEB_CXX NAMES clang++ clang++-19 clang++-18 clang++-17
   clang++-16 clang++-15 clang++-14 DOC "clang++ for the page's WebAssembly")
 find_program(SCRAMBLE_WEB_LD NAMES wasm-ld wasm-ld-19 wasm-ld-18 wasm-ld-17 wasm-ld-16 wasm-ld-15
   wasm-ld-14 DOC "wasm-ld for the page's WebAssembly")
 if(NOT SCRAMBLE_WEB_CXX)
-  scramble_web_skip("no clang++ (Debian: clang)")
+  scramble_extra_skip("${scramble_web}" "Web page" SCRAMBLE_WEB "no clang++ (Debian: clang)")
 endif()
 if(NOT SCRAMBLE_WEB_LD)
-  scramble_web_skip("no wasm-ld (Debian: lld)")
+  scramble_extra_skip("${scramble_web}" "Web page" SCRAMBLE_WEB "no wasm-ld (Debian: lld)")
 endif()
 
 set(web_build ${CMAKE_BINARY_DIR}/web-build)
@@ -37,7 +28,7 @@ execute_process(
   RESULT_VARIABLE web_result OUTPUT_VARIABLE web_output ERROR_VARIABLE web_error)
 if(NOT web_result EQUAL 0)
   scramble_configure_error("${web_error}" web_why)
-  scramble_web_skip("${web_why}")
+  scramble_extra_skip("${scramble_web}" "Web page" SCRAMBLE_WEB "${web_why}")
 endif()
 
 add_custom_target(web_page ALL
