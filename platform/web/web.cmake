@@ -39,3 +39,4 @@ add_custom_target(web_page ALL
 install(FILES ${web_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/scramble/web)
 message(STATUS "Web page: built in ${web_build}")
 set(SCRAMBLE_WEB_BUILT ON)
+set(SCRAMBLE_WEB_PAGE ${web_page})  # for the tests and the Windows zip

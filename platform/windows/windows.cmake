@@ -8,11 +8,6 @@ if(NOT MINGW_CXX)
   return()
 endif()
 set(windows_build ${CMAKE_BINARY_DIR}/windows-build)
-# The web page goes in the zip where the main build makes it.
-set(web_page_built "")
-if(SCRAMBLE_WEB_BUILT)
-  set(web_page_built ${CMAKE_BINARY_DIR}/web/scramble.html)
-endif()
 set(windows_programs ${CMAKE_BINARY_DIR}/windows/scramble.exe
   ${CMAKE_BINARY_DIR}/windows/unscramble.exe)
 execute_process(
@@ -25,7 +20,7 @@ execute_process(
     -DSCRAMBLE_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
     -DWINDOWS_OUTPUT_DIR=${CMAKE_BINARY_DIR}/windows
     -DSCRAMBLE_VERSION=${PROJECT_VERSION} -DSCRAMBLE_WERROR=${SCRAMBLE_WERROR}
-    -DSCRAMBLE_WEB_PAGE=${web_page_built}
+    -DSCRAMBLE_WEB_PAGE=${SCRAMBLE_WEB_PAGE}  # into the zip, where the main build makes it
   RESULT_VARIABLE windows_result OUTPUT_VARIABLE windows_output ERROR_VARIABLE windows_error)
 if(NOT windows_result EQUAL 0)
   scramble_configure_error("${windows_error}" windows_why)
@@ -37,7 +32,7 @@ add_custom_target(windows_programs ALL
   BYPRODUCTS ${windows_programs}
   COMMENT "Windows programs"
   USES_TERMINAL)
-if(TARGET web_page)
+if(SCRAMBLE_WEB_BUILT)
   add_dependencies(windows_programs web_page)  # the zip carries it
 endif()
 # A component of their own, which the Debian package leaves out: it is the
