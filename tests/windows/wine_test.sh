@@ -59,6 +59,8 @@ expect() {  # expect WHAT STATUS WORDS_OR_EMPTY (after a run into status, err)
         fail=1
     fi
 }
+# The Windows name of a Unix path, on wine's drive Z:.
+win_path() { printf 'Z:%s' "$1" | sed 's|/|\\|g'; }
 
 # Inputs: text, every byte value, short ones, random bytes of one block and
 # of several (a block is 256 KiB).
@@ -136,7 +138,7 @@ expect "a name with a space is quoted" 1 "scramble: 'new file': "
 # the file is left as it was.  A file size limit stops a run that would fill
 # the disk.
 cp text same.txt
-(ulimit -f 4096; "$wine" cmd /c "$(printf '%s' "$win/scramble.exe" | sed 's|^|Z:|; s|/|\\|g') same.txt >> same.txt" 2> err; echo $? > status)
+(ulimit -f 4096; "$wine" cmd /c "$(win_path "$win/scramble.exe") same.txt >> same.txt" 2> err; echo $? > status)
 expect "cmd: scramble.exe f >> f: refused, status 1" 1 "scramble: same.txt: input file is output file"
 check "cmd: scramble.exe f >> f leaves f as it was" text same.txt
 "$wine" "$win/scramble.exe" /? > help 2> err; echo $? > status
@@ -154,7 +156,6 @@ done
 # program on the same bytes, with its message and its status.  Wine takes
 # the names from the shell as UTF-8.
 export LC_ALL=C.UTF-8
-win_path() { printf 'Z:%s' "$1" | sed 's|/|\\|g'; }
 mkdir names && cd names
 printf 'Omega, in Latin letters\n' > Omega.txt
 printf '\316\251mega, in Greek\n' > "$(printf '\316\251mega.txt')"
@@ -193,9 +194,8 @@ printf 'file a\nfile b\nfile c\n' > want.sorted
 check "unscramble.exe glob\\*.scr: each file once, no dot file" want.sorted got.sorted
 "$wine" "$win/scramble.exe" 'glob/*.txt' > got.t 2> err; echo $? > status
 expect "scramble.exe glob/*.txt: the files, not the directory" 0 ""
-[ "$(wc -c < got.t)" -eq "$(cat glob/a.txt glob/b.txt glob/c.txt | "$bin/scramble" | wc -c)" ] &&
-    echo "ok   scramble.exe glob/*.txt: three files, one text" ||
-    { echo "FAIL scramble.exe glob/*.txt: three files, one text"; fail=1; }
+"$bin/unscramble" < got.t | sort > got.tsorted
+check "scramble.exe glob/*.txt: three files, one text" want.sorted got.tsorted
 "$wine" "$win/unscramble.exe" 'glob\.h*.scr' > got.h 2> err; echo $? > status
 expect "a pattern with a dot matches a dot file" 0 ""
 check "a pattern with a dot: the dot file" glob/.hidden.txt got.h
