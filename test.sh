@@ -23,11 +23,15 @@ python3 vim chromium"
 # that node's own: only where one is missing.
 command -v node > /dev/null || need="$need nodejs"
 command -v npm > /dev/null || need="$need npm"
-missing=""
-for pkg in $need; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
-        missing="$missing $pkg"
-done
+# The packages named that are not installed, each after a space.
+not_installed() {
+    for pkg; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
+            printf ' %s' "$pkg"
+    done
+}
+# shellcheck disable=SC2086
+missing=$(not_installed $need)
 if [ -n "$missing" ]; then
     if [ "$(id -u)" -eq 0 ]; then
         echo "test.sh: installing:$missing"
@@ -44,11 +48,8 @@ fi
 
 # For the other processors' stage, which is skipped where they cannot be had.
 cross_need="g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static googletest"
-cross_missing=""
-for pkg in $cross_need; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
-        cross_missing="$cross_missing $pkg"
-done
+# shellcheck disable=SC2086
+cross_missing=$(not_installed $cross_need)
 if [ -n "$cross_missing" ] && [ "$(id -u)" -eq 0 ]; then
     echo "test.sh: installing:$cross_missing"
     # shellcheck disable=SC2086
@@ -290,9 +291,9 @@ cross() {  # cross ARCH TRIPLET
     cmake -S . -B "$dir" "$@" -DGTest_DIR="$dir/gtest/lib/cmake/GTest" -DSCRAMBLE_WERROR=ON \
         -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF > /dev/null
     cmake --build "$dir" > /dev/null
-    for t in scheme_test command_line_test process_test dos_streams_test win32_streams_test \
-        windows_names_test windows_console_test; do
-        "$qemu" "$dir/bin/$t" --gtest_brief=1 > "$dir/$t.log" 2>&1 ||
+    for path in "$dir"/bin/*_test; do
+        t=${path##*/}
+        "$qemu" "$path" --gtest_brief=1 > "$dir/$t.log" 2>&1 ||
             { cat "$dir/$t.log" >&2; echo "test.sh: $arch: $t failed" >&2; exit 1; }
         echo "test.sh: $arch: $t: $(tail -n 1 "$dir/$t.log")"
     done

@@ -523,8 +523,7 @@ bytes model(const program& p, const std::vector<bytes>& inputs) {
     return p.one_text ? p.model(joined) : each;
 }
 
-// Checks that hold after every run: every handle and search closed, and
-// standard error written the one way the handle takes.
+// Checks that hold after every run: every handle and search closed.
 void check_closed(const fake_win32& f) {
     for (const auto& h : f.handles) EXPECT_FALSE(h.open) << "left open: " << u8(h.full);
     for (const auto& s : f.searches) EXPECT_FALSE(s.open) << "a search left open";

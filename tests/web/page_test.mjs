@@ -205,8 +205,8 @@ function speedOf(status, label, size) {
   }
 }
 
-// One file through the page.  want: 'scramble' or 'unscramble', the way
-// that should be offered; way: the way to take, if not that one.
+// One file through the page.  offered: 'scramble' or 'unscramble', the
+// way that should be offered; way: the way to take, if not that one.
 async function through(page, label, file, { offered, way, name, view, big, saver = 'blob' } = {}) {
   await pick(page, file);
   const chosenWay = await page.$eval('#unscramble', (e) => (e.checked ? 'unscramble' : 'scramble'));
