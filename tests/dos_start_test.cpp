@@ -22,10 +22,14 @@ namespace {
 
 enum class cpu { i8086, i286, i386 };
 
+std::string read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
 // The symbols of the linked image, by name.
 std::map<std::string, uint32_t> symbols(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    const std::string elf((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string elf = read(path);
     std::map<std::string, uint32_t> out;
     if (elf.size() < sizeof(Elf32_Ehdr)) return out;
     Elf32_Ehdr eh;
@@ -95,6 +99,10 @@ struct machine {
     }
     void set_flag(uint16_t f, bool on) { flags = uint16_t(on ? flags | f : flags & ~f); }
     bool flag(uint16_t f) const { return flags & f; }
+    void stosb() {
+        mem[r[DI]] = reg8(0);
+        r[DI] = uint16_t(flag(DF) ? r[DI] - 1 : r[DI] + 1);
+    }
 
     void result_flags(uint32_t v, int bits) {
         const uint32_t mask = bits == 8 ? 0xFF : 0xFFFF;
@@ -291,10 +299,8 @@ struct machine {
             case 0xA9:
                 alu(4, r[AX], fetch16(), 16);
                 return;
-            case 0xAA:  // stosb
-                mem[r[DI]] = reg8(0);
-                r[DI] = uint16_t(flag(DF) ? r[DI] - 1 : r[DI] + 1);
-                return;
+            case 0xAA:
+                return stosb();
             case 0xCD:
                 if (fetch() == 0x21)
                     dos();
@@ -322,10 +328,7 @@ struct machine {
                     error = "a repeated instruction other than stosb";
                     return;
                 }
-                for (; r[CX] != 0; --r[CX]) {
-                    mem[r[DI]] = reg8(0);
-                    r[DI] = uint16_t(flag(DF) ? r[DI] - 1 : r[DI] + 1);
-                }
+                for (; r[CX] != 0; --r[CX]) stosb();
                 return;
             case 0xFA:
             case 0xFB:
@@ -368,11 +371,6 @@ struct image {
 };
 
 const image images[] = {{"SCRAMBLE", "scramble"}, {"UNSCRAMB", "unscramble"}};
-
-std::string read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
 
 TEST(DosStartUp, RefusesOrGoesOn) {
     for (const auto& img : images) {

@@ -164,11 +164,12 @@ bool find_first(const char* pattern, uint16_t& error) {
     EXPECT_NE(d.area, nullptr) << "a search before the transfer area is set";
     d.patterns.push_back(pattern);
     const std::string p = pattern;
-    const size_t cut = p.find_last_of("\\:") == std::string::npos ? 0 : p.find_last_of("\\:") + 1;
+    // Where a name's last part begins: npos + 1 is 0.
+    const auto dir_end = [](const std::string& s) { return s.find_last_of("\\:") + 1; };
+    const size_t cut = dir_end(p);
     d.matches.clear();
     for (const auto& [file, content] : d.files) {
-        const size_t fcut =
-            file.find_last_of("\\:") == std::string::npos ? 0 : file.find_last_of("\\:") + 1;
+        const size_t fcut = dir_end(file);
         if (file.substr(0, fcut) == p.substr(0, cut) &&
             dos_match(p.c_str() + cut, file.c_str() + fcut))
             d.matches.push_back(file.substr(fcut));

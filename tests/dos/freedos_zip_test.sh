@@ -26,8 +26,9 @@ printf '%s\n' APPINFO/SCRAMBLE.LSM BIN/SCRAMBLE.COM BIN/UNSCRAMB.COM \
     DOC/SCRAMBLE/README.TXT DOC/SCRAMBLE/SCRAMBLE.TXT DOC/SCRAMBLE/LICENSE.TXT > layout
 check "the layout: APPINFO, BIN, DOC/SCRAMBLE" layout names
 # Every part of every name 8.3 and upper case (whatever the list above).
-if grep -q -v -E '^([A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?/)*[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$' names; then
-    bad "names not 8.3 upper case: $(grep -v -E '^([A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?/)*[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$' names | tr '\n' ' ')"
+short='^([A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?/)*[A-Z0-9_]{1,8}(\.[A-Z0-9_]{1,3})?$'
+if grep -q -v -E "$short" names; then
+    bad "names not 8.3 upper case: $(grep -v -E "$short" names | tr '\n' ' ')"
 else
     ok "every name is 8.3 and upper case"
 fi
