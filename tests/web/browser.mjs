@@ -35,19 +35,14 @@ export function launch(executablePath, profile) {
   });
 }
 
-// The file chooser that act() opens.  The browser is told to hand choosers
-// to us, and has said it will, before act() runs: the input event takes
+// Picks file through the page's file picker, which opens (unless told) by a
+// click on it.  The browser is told to hand the chooser to us, and has said
+// it will, before the click or key that opens it: the input event takes
 // another way into the page than that word, and could overtake it, and the
-// chooser then opens where nobody sees it.
-export async function chooserFrom(page, act) {
+// chooser would then open where nobody sees it.
+export async function pick(page, file, opens = () => page.click('#file')) {
   await page._client().send('Page.setInterceptFileChooserDialog', { enabled: true });
-  const [chooser] = await Promise.all([page.waitForFileChooser(), act()]);
-  return chooser;
-}
-
-// Picks file through the page's file picker, as a click on it opens it.
-export async function pick(page, file) {
-  const chooser = await chooserFrom(page, () => page.click('#file'));
+  const [chooser] = await Promise.all([page.waitForFileChooser(), opens()]);
   await chooser.accept([file]);
   await page.waitForFunction((name) => document.getElementById('file-name').textContent
     .startsWith(`${name},`), {}, path.basename(file));

@@ -9,7 +9,7 @@ import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chooserFrom, findChromium, finish, launch, pick, secondsOf } from './browser.mjs';
+import { findChromium, finish, launch, pick, secondsOf } from './browser.mjs';
 import { randomBytes, run, tally, textBytes } from './support.mjs';
 
 const [pageFile, bin, samples, workDir, chromiumSetting] = process.argv.slice(2);
@@ -451,8 +451,7 @@ async function noProblems(label, problems) {
   t.same('keyboard: Enter downloads text.scr', run(scramble, Buffer.from('Typed with the keyboard.\n')),
     got.bytes);
   t.check('keyboard: Tab reaches the file picker', await tabTo('file'));
-  const chooser = await chooserFrom(page, () => page.keyboard.press('Space'));
-  await chooser.accept([input.letter]);
+  await pick(page, input.letter, () => page.keyboard.press('Space'));
   t.check('keyboard: Tab reaches the way to go', await tabTo('scramble'));
   await page.keyboard.press('ArrowRight');
   t.check('keyboard: an arrow key chooses unscramble', await page.$eval('#unscramble', (e) => e.checked));
