@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "scheme/scheme.h"
@@ -277,7 +280,7 @@ struct round_trip_case {
 // Each row goes through scramble and back through unscramble, the same way
 // both times; each run must give the right bytes, no message and status 0.
 TEST(Process, RoundTrips) {
-    options slow, nonblocking, file, interrupted;
+    options slow, nonblocking, trickled_nonblocking, file, interrupted;
     char mark_dir[] = "/tmp/scramble-mark-XXXXXX";
     ASSERT_NE(mkdtemp(mark_dir), nullptr);
     const std::string mark = std::string(mark_dir) + "/interrupted";
@@ -285,6 +288,11 @@ TEST(Process, RoundTrips) {
     slow.out = out_mode::slow_reader;
     nonblocking.out = out_mode::slow_reader;
     nonblocking.nonblocking = true;
+    // Input that comes in pieces, with pauses between: each read of the
+    // non-blocking pipe finds it empty at times, and must wait.
+    trickled_nonblocking.in = in_mode::trickle;
+    trickled_nonblocking.nonblocking = true;
+    trickled_nonblocking.trickle_splits = {1, 9, 4096, 100000, 300000, 700000};
     file.in = in_mode::file;
     interrupted.interrupted = true;
     std::vector<round_trip_case> cases = {
@@ -299,6 +307,7 @@ TEST(Process, RoundTrips) {
         {"slow reader in tiny pieces", sample_text(600 * 1024), slow},
         // More than a widened pipe holds.
         {"non-blocking pipes", sample_text(1600 * 1024), nonblocking},
+        {"input trickled into a non-blocking pipe", sample_text(800 * 1024), trickled_nonblocking},
         {"a tab at the end", "Header: and a tab at the end\t", {}},
         // Files are read 256 KiB at a time: a tab, and its 0x0A, end a read.
         {"a tab at the end of a read", std::string((256 << 10) - 1, 'x') + "\tmore\n", file},
@@ -579,6 +588,29 @@ TEST(Process, CommandLine) {
     rmdir(dir);
 }
 
+// One processor this process may use, and two of them, or null where it
+// may use only one.
+std::pair<const cpu_set_t*, const cpu_set_t*> allowed_processors() {
+    static cpu_set_t one, two;
+    static bool have_two = false;
+    static const bool got = [] {
+        cpu_set_t all;
+        CPU_ZERO(&one);
+        CPU_ZERO(&two);
+        if (sched_getaffinity(0, sizeof all, &all) != 0) return false;
+        int n = 0;
+        for (int c = 0; c < CPU_SETSIZE && n < 2; ++c) {
+            if (!CPU_ISSET(c, &all)) continue;
+            if (n == 0) CPU_SET(c, &one);
+            CPU_SET(c, &two);
+            ++n;
+        }
+        have_two = n == 2;
+        return n > 0;
+    }();
+    return {got ? &one : nullptr, have_two ? &two : nullptr};
+}
+
 // Output to a regular file is written beside the coding, where the process
 // may use two processors: the same bytes either way, and a write that fails
 // part way (a file size limit, with SIGXFSZ ignored) is reported, with what
@@ -613,10 +645,111 @@ TEST(Process, OutputToAFile) {
                 const std::string got = read_file(d + "/out");
                 EXPECT_LT(got.size(), want.size());
                 EXPECT_TRUE(same(got, want.substr(0, got.size())));
+                if (plain != &text) continue;
+                // Endless input: the failed write must end the program, not
+                // leave it reading on.  timeout's 124 fails the test.
+                const std::string endless = "cd " + d + " && trap '' XFSZ && ulimit -f 1000 && " +
+                                            "timeout 60 " + pin + command_for(prog) +
+                                            " /dev/zero > out 2> err";
+                const int est = std::system(endless.c_str());
+                ASSERT_TRUE(WIFEXITED(est));
+                EXPECT_EQ(WEXITSTATUS(est), 1) << "124: still running after a minute";
+                EXPECT_EQ(read_file(d + "/err"), name_of(prog) + ": write error: File too large\n");
             }
         }
     }
     for (const char* n : {"in", "out", "err"}) unlink((d + "/" + n).c_str());
+    rmdir(dir);
+}
+
+// Where the system will not give the writer its thread (a process limit)
+// or its memory, output to a file is written as to a pipe: whole, with no
+// message and status 0.
+TEST(Process, OutputToAFileWithoutAThreadOrItsMemory) {
+    if (SCRAMBLE_STATIC) GTEST_SKIP() << "static programs take no preloaded library";
+    if (!allowed_processors().second) GTEST_SKIP() << "one processor: no writer thread to refuse";
+    char dir[] = "/tmp/scramble-refused-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string plain = sample_text(3 << 20) + escapes_everywhere(1 << 20);
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        write_file(d + "/in", scr ? plain : scrambled(plain));
+        for (const char* call : {"pthread_create", "mmap"}) {
+            SCOPED_TRACE(name_of(prog) + ": " + call + " refused");
+            unlink((d + "/mark").c_str());
+            const std::string cmd = "cd " + d + " && REFUSE_SHIM=" + call +
+                                    " REFUSE_SHIM_MARK=mark LD_PRELOAD=" + REFUSE_SHIM +
+                                    " ASAN_OPTIONS=verify_asan_link_order=0 " + command_for(prog) +
+                                    " in > out 2> err";
+            const int st = std::system(cmd.c_str());
+            ASSERT_TRUE(WIFEXITED(st)) << "killed by signal " << WTERMSIG(st);
+            EXPECT_EQ(WEXITSTATUS(st), 0);
+            EXPECT_EQ(read_file(d + "/err"), "");
+            EXPECT_TRUE(same(read_file(d + "/out"), scr ? scrambled(plain) : plain));
+            EXPECT_EQ(access((d + "/mark").c_str(), F_OK), 0) << "the shim refused nothing";
+        }
+    }
+    for (const char* n : {"in", "out", "err", "mark"}) unlink((d + "/" + n).c_str());
+    rmdir(dir);
+}
+
+// The threads of prog, counted while it writes to a file with its input
+// still open, on the processors cpus.
+int threads_while_writing(const char* prog, const cpu_set_t& cpus, const std::string& out) {
+    int in[2];
+    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) _exit(126);
+        dup2(in[0], 0);
+        const int f = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(f, 1);
+        exec_program(prog, {const_cast<char*>(prog), nullptr});
+        _exit(127);
+    }
+    close(in[0]);
+    const bool scr = std::string(prog) == SCRAMBLE_BIN;
+    const std::string plain = sample_text(600 << 10);
+    const std::string feed = scr ? plain : scrambled(plain);
+    write_all(in[1], feed.data(), feed.size());
+    // Once output has reached the file, any writer thread is running.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    struct stat st;
+    while ((stat(out.c_str(), &st) != 0 || st.st_size == 0) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    int threads = -1;
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("\nThreads:");
+    if (at != std::string::npos) threads = std::atoi(status.c_str() + at + 9);
+    close(in[1]);
+    int wst = 0;
+    waitpid(pid, &wst, 0);
+    EXPECT_TRUE(WIFEXITED(wst) && WEXITSTATUS(wst) == 0);
+    EXPECT_GT(st.st_size, 0) << "no output reached the file";
+    return threads;
+}
+
+// A process that may use one processor has none to spare for a writer
+// thread, and starts none; with two it does.  The emulator for another
+// processor has threads of its own, so the two counts are compared.
+TEST(Process, NoWriterThreadOnOneProcessor) {
+    const auto [one, two] = allowed_processors();
+    if (!two) GTEST_SKIP() << "one processor here: nothing to compare";
+    char dir[] = "/tmp/scramble-threads-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string out = std::string(dir) + "/out";
+    for (const char* prog : programs) {
+        SCOPED_TRACE(name_of(prog));
+        const int alone = threads_while_writing(prog, *one, out);
+        const int beside = threads_while_writing(prog, *two, out);
+        if (!*emulator) {
+            EXPECT_EQ(alone, 1);
+        }
+        EXPECT_EQ(beside, alone + 1);
+    }
+    unlink(out.c_str());
     rmdir(dir);
 }
 
@@ -769,8 +902,8 @@ TEST(Process, OutputBeforeAReadErrorIsKept) {
         EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, name_of(prog) + ": read error: Input/output error\n");
-        EXPECT_TRUE(same(r.out, std::string(prog) == SCRAMBLE_BIN ? scrambled(input)
-                                                                   : unscrambled(input)));
+        EXPECT_TRUE(
+            same(r.out, std::string(prog) == SCRAMBLE_BIN ? scrambled(input) : unscrambled(input)));
     }
     munmap(mem, 2 * page);
 }

@@ -3,14 +3,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sched.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <new>
 
 #include "platform/version.h"
 
@@ -85,7 +87,21 @@ class file_writer {
 public:
     static constexpr size_t slots = 3, room = 2 * posix_system::block + 64;
 
-    file_writer() : thread_([this] { run(); }) {}
+    // A writer with its thread running, or null where the system will not
+    // give a thread or the memory for the ring: a process limit, say.  The
+    // caller then writes as it would to a pipe, and loses nothing.
+    static file_writer* start() {
+        void* const ring =
+            mmap(nullptr, slots * room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (ring == MAP_FAILED) return nullptr;
+        auto* const w = new (std::nothrow) file_writer(static_cast<uint8_t*>(ring));
+        if (w != nullptr && pthread_create(&w->thread_, nullptr, run, w) == 0) return w;
+        delete w;
+        munmap(ring, slots * room);
+        return nullptr;
+    }
+
+    ~file_writer() { munmap(ring_, slots * room); }
 
     // Copies n bytes into slots, waiting for free ones; false with the
     // errno of a write that failed before.
@@ -94,15 +110,16 @@ public:
         while (n > 0) {
             changed_.wait(lock, [this] { return error_ != 0 || filled_ < slots; });
             if (error_ != 0) break;
-            slot& s = ring_[(first_ + filled_) % slots];
-            s.n = n < room ? n : room;
+            const size_t i = (first_ + filled_) % slots;
+            const size_t k = n < room ? n : room;
             lock.unlock();
-            memcpy(s.bytes, buf, s.n);
+            memcpy(ring_ + i * room, buf, k);
             lock.lock();
+            size_[i] = k;
             ++filled_;
             changed_.notify_all();
-            buf += s.n;
-            n -= s.n;
+            buf += k;
+            n -= k;
         }
         e = error_;
         return error_ == 0;
@@ -116,24 +133,28 @@ public:
             done_ = true;
         }
         changed_.notify_all();
-        thread_.join();
+        pthread_join(thread_, nullptr);
         return error_;
     }
 
 private:
-    struct slot {
-        size_t n = 0;
-        uint8_t bytes[room];
-    };
+    explicit file_writer(uint8_t* ring) : ring_(ring) {}
 
-    void run() {
+    static void* run(void* self) {
+        static_cast<file_writer*>(self)->drain();
+        return nullptr;
+    }
+
+    void drain() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             changed_.wait(lock, [this] { return filled_ > 0 || done_; });
             if (filled_ == 0) return;
-            const slot& s = ring_[first_];
+            const uint8_t* const bytes = ring_ + first_ * room;
+            const size_t n = size_[first_];
+            const bool failed = error_ != 0;
             lock.unlock();
-            const int e = error_ == 0 ? write_all(s.bytes, s.n) : 0;  // after a failure, dropped
+            const int e = failed ? 0 : write_all(bytes, n);  // after a failure, dropped
             lock.lock();
             if (e != 0) error_ = e;
             first_ = (first_ + 1) % slots;
@@ -144,11 +165,12 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    slot ring_[slots];
+    uint8_t* const ring_;  // slots of room bytes each
+    size_t size_[slots] = {};
     size_t first_ = 0, filled_ = 0;
     int error_ = 0;
     bool done_ = false;
-    std::thread thread_;  // last: it starts once the rest is ready
+    pthread_t thread_{};
 };
 
 size_t posix_system::version(char* buf, size_t cap, const char* prog) {
@@ -159,7 +181,7 @@ void posix_system::begin() {
     widen(STDOUT_FILENO, output_pipe);
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && two_processors())
-        writer_ = new file_writer;
+        writer_ = file_writer::start();
 }
 
 int posix_system::std_input() {
