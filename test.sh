@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what the tests need, builds, and runs the whole test suite:
 # unit and process tests, the DOS programs under DOSBox, the man page
-# linted; the suite again under AddressSanitizer and UBSan, byte-wise only,
+# linted; the suite again under AddressSanitizer and UBSan, the writer
+# thread's tests under ThreadSanitizer, byte-wise only,
 # with g++ 11, with the Debian distribution flags, with lld and with gold;
 # the Debian package, installed into a scratch root and checked with
 # lintian; a short fuzzing run; the Windows programs under wine (in the
@@ -85,6 +86,22 @@ CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBL
     -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE long)
+
+echo "== thread sanitizer"
+# The writer thread beside the coding: the programs writing to files on two
+# processors or more, a write that fails part way, a thread refused, and a
+# long stream from file to file.  A race report stops the program, and its
+# test fails.
+CXX=clang++ cmake -S . -B build-tsan -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
+    -DSCRAMBLE_SANITIZE_THREAD=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-tsan
+(
+    TSAN_OPTIONS=halt_on_error=1:exitcode=66
+    export TSAN_OPTIONS
+    build-tsan/bin/process_test --gtest_brief=1 --gtest_filter='Process.OutputToAFile*'
+    RSS_LIMIT_KIB=65536 tests/long_stream_test.sh build-tsan/bin 2 files
+)
 
 echo "== byte-wise build"
 cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
