@@ -28,7 +28,8 @@ using u16 = std::u16string;
 // Codes the calls return, beyond those the stream layer names itself.
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3, ERROR_ACCESS_DENIED = 5,
                 ERROR_INVALID_HANDLE = 6, ERROR_NO_MORE_FILES = 18, ERROR_SHARING_VIOLATION = 32,
-                ERROR_LOCK_VIOLATION = 33, ERROR_HANDLE_DISK_FULL = 39, ERROR_DISK_FULL = 112,
+                ERROR_LOCK_VIOLATION = 33, ERROR_HANDLE_DISK_FULL = 39, ERROR_NETNAME_DELETED = 64,
+                ERROR_DISK_FULL = 112,
                 ERROR_INSUFFICIENT_BUFFER = 122, ERROR_INVALID_NAME = 123,
                 ERROR_FILENAME_EXCED_RANGE = 206, ERROR_MR_MID_NOT_FOUND = 317,
                 ERROR_OPERATION_ABORTED = 995, ERROR_IO_DEVICE = 1117;
@@ -47,6 +48,7 @@ const std::map<DWORD, const char*> system_words = {
      "file."},
     {ERROR_HANDLE_EOF, "Reached the end of the file."},
     {ERROR_HANDLE_DISK_FULL, "The disk is full."},
+    {ERROR_NETNAME_DELETED, "The specified network name is no longer available."},
     {ERROR_BROKEN_PIPE, "The pipe has been ended."},
     {ERROR_DISK_FULL, "There is not enough space on the disk."},
     {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
@@ -90,6 +92,8 @@ struct fake_win32 {
         DWORD fail_error = 0;
         size_t most = SIZE_MAX;  // a WriteFile takes at most this
         bool stalls = false;     // WriteFile succeeds and writes nothing
+        DWORD close_error = 0;   // CloseHandle fails with this
+        int closes = 0;
         identity id;
         LONGLONG size = 0;
     } out;
@@ -266,6 +270,12 @@ HANDLE CreateFileW(const WCHAR* name, DWORD access, DWORD share, void* security,
 }
 
 BOOL CloseHandle(HANDLE h) {
+    if (h == stdout_h) {
+        EXPECT_EQ(win->out.closes++, 0) << "standard output closed twice";
+        if (win->out.close_error == 0) return 1;
+        win->last_error = win->out.close_error;
+        return 0;
+    }
     auto* f = file_of(h);
     EXPECT_NE(f, nullptr) << "a handle closed that CreateFileW did not give, or closed twice";
     if (!f) {
@@ -540,6 +550,8 @@ struct stream_case {
     bool out_invalid = false;
     bool stalls = false;
     size_t most = SIZE_MAX;
+    DWORD out_type = FILE_TYPE_PIPE;
+    DWORD close_error = 0;
     int status = 0;
     const char* err = "";  // after the program's name
 };
@@ -610,6 +622,19 @@ TEST(Win32Streams, StandardStreams) {
          .status = 1,
          .err = ": write error: The system cannot write to the specified device.\r\n"},
         {.name = "short writes", .most = 5},
+        {.name = "a file, closed at the end", .out_type = FILE_TYPE_DISK},
+        // A network drive may report a deferred write's failure only here.
+        {.name = "a file whose close fails",
+         .out_type = FILE_TYPE_DISK,
+         .close_error = ERROR_NETNAME_DELETED,
+         .status = 1,
+         .err = ": write error: The specified network name is no longer available.\r\n"},
+        {.name = "a file that fills, not closed after the failure",
+         .fail_at = 1,
+         .fail_error = ERROR_DISK_FULL,
+         .out_type = FILE_TYPE_DISK,
+         .status = 1,
+         .err = ": write error: There is not enough space on the disk.\r\n"},
     };
     for (const auto& prog : programs) {
         for (const auto& c : cases) {
@@ -623,10 +648,16 @@ TEST(Win32Streams, StandardStreams) {
             f.out.invalid = c.out_invalid;
             f.out.stalls = c.stalls;
             f.out.most = c.most;
+            f.out.type = c.out_type;
+            f.out.close_error = c.close_error;
             win = &f;
             EXPECT_EQ(prog.run(), c.status);
             EXPECT_EQ(f.err, c.err[0] ? prog.name + bytes(c.err) : "");
             check_closed(f);
+            // A file is closed, and checked, once all is written; a pipe is
+            // left to the system.
+            const bool whole = c.fail_at < 0 && !c.out_invalid && !c.stalls;
+            EXPECT_EQ(f.out.closes, c.out_type == FILE_TYPE_DISK && whole ? 1 : 0);
             const bytes all = c.in_invalid ? "" : part1 + part2 + part3;
             const bytes want = prog.model(all);
             if (c.fail_at >= 0 || c.out_invalid || c.stalls) {

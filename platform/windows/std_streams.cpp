@@ -165,6 +165,20 @@ bool win32_system::write(const uint8_t* buf, size_t n, unsigned long& e) {
     return true;
 }
 
+// A file system may report a write error only when the file is closed: a
+// network drive's deferred writes, say.  So output to a file is closed here
+// and checked, unless standard error is the same handle, which the message
+// of a failure would need.  A pipe or a console has nothing to report.
+bool win32_system::close_output(unsigned long& e) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK ||
+        out == GetStdHandle(STD_ERROR_HANDLE))
+        return true;
+    if (CloseHandle(out)) return true;
+    e = GetLastError();
+    return false;
+}
+
 // The same file on disk as standard output, where the input has not reached
 // the output's end: reading on would read what is written.  (Whether the
 // output appends cannot be asked; >> starts at the end, which this finds.)

@@ -60,7 +60,7 @@ public:
     void close(file f);
     long read(file f, uint8_t* buf, size_t cap, error& e);
     bool write(const uint8_t* buf, size_t n, error& e);
-    bool close_output(error&) { return true; }
+    bool close_output(error& e);
     bool is_output(file f);
     const char* text(error e);
     void put_error(const char* s, size_t n);
