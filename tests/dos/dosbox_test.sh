@@ -133,6 +133,13 @@ row UNSCRAMB STDIN.TXT WILD.U TWICE.TM 0 'WILD\S?.SCR'
 row SCRAMBLE STDIN.TXT ONLY.S MIXED.HS 0 'ONLY?.LTR'
 row SCRAMBLE STDIN.TXT AMONG.S TWO.HS 0 'LETTER.TXT ONLY*.LTR'
 row SCRAMBLE STDIN.TXT NONE.S MIXED.HS 1 '*.NON MIXED.TXT'
+# Files that cannot be written are read as any other.  DOSBox run by root
+# could write them anyway, so as root it runs as nobody, below.
+cp LETTER.TXT RDONLY.TXT
+cp LETTER.HS RDONLY.HS
+chmod 444 RDONLY.TXT RDONLY.HS
+row SCRAMBLE STDIN.TXT RDONLY.S LETTER.HS 0 RDONLY.TXT
+row UNSCRAMB STDIN.TXT RDONLY.U LETTER.TM 0 RDONLY.HS
 
 
 # Every IF line redirects, whichever holds, so each appends.  ERRORLEVEL n
@@ -151,8 +158,15 @@ row SCRAMBLE STDIN.TXT NONE.S MIXED.HS 1 '*.NON MIXED.TXT'
     printf 'EXIT\r\n'
 } > RUN.BAT
 
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-    dosbox -conf "$here/dosbox.conf" -c "mount c $work" -c "c:" -c "RUN.BAT" \
+mkdir home
+as_user=
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R 65534:65534 "$work"
+    as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+# shellcheck disable=SC2086
+HOME=$work/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
+    $as_user dosbox -conf "$here/dosbox.conf" -c "mount c $work" -c "c:" -c "RUN.BAT" \
     > dosbox.log 2>&1 || true
 if [ ! -f DONE.TXT ]; then
     echo "DOSBox did not finish the batch file" >&2
