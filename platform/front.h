@@ -22,6 +22,9 @@
 //   void close(file);                          a file that open gave
 //   long read(file, uint8_t*, size_t cap, error&);  > 0 bytes, 0 the end,
 //                                              < 0 an error
+//   uint8_t* room(uint8_t* own);               where to make a block's output:
+//                                              own, or a buffer of the
+//                                              system's with as much room
 //   bool write(const uint8_t*, size_t, error&);    all of it; false with
 //                                              error 0: the reader has gone
 //   bool close_output(error&);                 at the end
@@ -93,6 +96,11 @@ public:
     // Writes all n bytes.  false after a write error that finish() reports,
     // or when the reader has gone; nothing more is written then.
     bool write(const uint8_t* buf, size_t n);
+
+    // Where to make the output that the next write takes: own, which has
+    // room for a block's output, or a buffer of the system's with as much
+    // room, which the write then takes without a copy.
+    uint8_t* room(uint8_t* own) { return sys_.room(own); }
 
     bool stores_crlf(content c) const { return sys_.stores_crlf(c); }
 
@@ -256,7 +264,8 @@ bool front<System>::start(const char* prog, int argc, char** argv, const char* s
         case request::version:
             if constexpr (System::syntax.gnu) {
                 char text[512];
-                write(reinterpret_cast<const uint8_t*>(text), sys_.version(text, sizeof text, prog_));
+                write(reinterpret_cast<const uint8_t*>(text),
+                      sys_.version(text, sizeof text, prog_));
             }
             return false;
         case request::bad_option:

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -679,7 +680,7 @@ TEST(Process, OutputToAFileWithoutAThreadOrItsMemory) {
             SCOPED_TRACE(name_of(prog) + ": " + call + " refused");
             unlink((d + "/mark").c_str());
             const std::string cmd = "cd " + d + " && REFUSE_SHIM=" + call +
-                                    " REFUSE_SHIM_MARK=mark LD_PRELOAD=" + REFUSE_SHIM +
+                                    " REFUSE_SHIM_MARK=mark LD_PRELOAD=" + CALLS_SHIM +
                                     " ASAN_OPTIONS=verify_asan_link_order=0 " + command_for(prog) +
                                     " in > out 2> err";
             const int st = std::system(cmd.c_str());
@@ -691,6 +692,60 @@ TEST(Process, OutputToAFileWithoutAThreadOrItsMemory) {
         }
     }
     for (const char* n : {"in", "out", "err", "mark"}) unlink((d + "/" + n).c_str());
+    rmdir(dir);
+}
+
+// Output to a regular file goes out in whole pages at page offsets, which a
+// disk takes faster, whatever the escapes do to the length of a block's
+// output, and from wherever in the file it starts; only the last write
+// ends part way into a page.  Seen in the writes that a preloaded shim logs.
+TEST(Process, OutputToAFileIsWrittenInWholePages) {
+    if (SCRAMBLE_STATIC) GTEST_SKIP() << "static programs take no preloaded library";
+    char dir[] = "/tmp/scramble-pages-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::string text = sample_text(3 << 20),
+                      random = escapes_everywhere(1 << 20) + all_values() + sample_text(77777);
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        for (const std::string* plain : {&text, &random}) {
+            write_file(d + "/in", scr ? *plain : scrambled(*plain));
+            const std::string want = scr ? scrambled(*plain) : *plain;
+            for (const char* pin : {"", "taskset -c 0 "}) {
+                for (const int before : {0, 100}) {
+                    SCOPED_TRACE(name_of(prog) + (*pin ? ", one processor" : "") + ", from " +
+                                 std::to_string(before));
+                    unlink((d + "/log").c_str());
+                    const std::string cmd = "cd " + d + " && { head -c " + std::to_string(before) +
+                                            " /dev/zero; WRITES_LOG=log LD_PRELOAD=" + CALLS_SHIM +
+                                            " ASAN_OPTIONS=verify_asan_link_order=0 " + pin +
+                                            command_for(prog) + " in; } > out 2> err";
+                    ASSERT_EQ(std::system(cmd.c_str()), 0);
+                    EXPECT_EQ(read_file(d + "/err"), "");
+                    EXPECT_TRUE(same(read_file(d + "/out"), std::string(before, '\0') + want));
+                    std::vector<std::pair<long long, long long>> writes;
+                    {
+                        std::istringstream log(read_file(d + "/log"));
+                        long long at, n;
+                        while (log >> at >> n) writes.emplace_back(at, n);
+                    }
+                    ASSERT_GT(writes.size(), 2u);
+                    long long end = before;
+                    for (size_t i = 0; i < writes.size(); ++i) {
+                        const auto [at, n] = writes[i];
+                        EXPECT_EQ(at, end) << "write " << i;
+                        end = at + n;
+                        if (i + 1 < writes.size()) {
+                            EXPECT_EQ(end % page, 0) << "write " << i;
+                        }
+                    }
+                    EXPECT_EQ(end, before + (long long)want.size());
+                }
+            }
+        }
+    }
+    for (const char* n : {"in", "out", "err", "log"}) unlink((d + "/" + n).c_str());
     rmdir(dir);
 }
 

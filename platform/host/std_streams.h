@@ -46,6 +46,10 @@ public:
     bool open(const char* name, file& f, error& e);
     void close(file f);
     long read(file f, uint8_t* buf, size_t cap, error& e);
+    // Where a block's output of at most output_room bytes is to be made:
+    // own, or the next slot of a file's output.
+    static constexpr size_t output_room = 2 * block + 64;
+    uint8_t* room(uint8_t* own);
     bool write(const uint8_t* buf, size_t n, error& e);
     bool close_output(error& e);
     bool is_output(file f);
@@ -54,7 +58,7 @@ public:
 
 private:
     bool stdin_widened_ = false;
-    class file_writer* writer_ = nullptr;  // where the output is a file; see begin()
+    class file_output* file_ = nullptr;  // where the output is a regular file; see begin()
 };
 
 using std_streams = front<posix_system>;
