@@ -553,7 +553,7 @@ TEST(Process, CommandLine) {
             const result h = run(prog, in, help);
             EXPECT_EQ(h.status, 0) << args[0];
             EXPECT_EQ(h.err, "");
-            EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [FILE]...\n"), 0u) << h.out;
+            EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [--crlf] [FILE]...\n"), 0u) << h.out;
             EXPECT_NE(h.out.find("--version"), std::string::npos);
             EXPECT_NE(h.out.find(name_of(prog) + "(1)"), std::string::npos);
         }

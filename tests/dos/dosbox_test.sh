@@ -114,8 +114,8 @@ cat LETTER.TM MIXED.TM > EACH.TM
 row UNSCRAMB STDIN.TXT EACH.U EACH.TM 0 "LETTER.HS MIXED.HS"
 printf 'COPY /B PART1.HS+PART2.HS JOINED.HS > NUL\r\n' > pre.bat
 row UNSCRAMB JOINED.HS JOINED.U TWO.TM 0
-printf 'Usage: scramble [FILE]...\r\nScramble the FILEs, read as one text, or standard input.\r\n' > HELP.WNT
-printf 'Usage: unscramble [FILE]...\r\nUnscramble each FILE, a scrambled text of its own, or standard input.\r\n' > UHELP.WNT
+printf 'Usage: scramble [/CRLF] [FILE]...\r\nScramble the FILEs, read as one text, or standard input.\r\n' > HELP.WNT
+printf 'Usage: unscramble [/CRLF] [FILE]...\r\nUnscramble each FILE, a scrambled text of its own, or standard input.\r\n' > UHELP.WNT
 row SCRAMBLE STDIN.TXT HELP.OUT - 0 /?
 row UNSCRAMB STDIN.TXT UHELP.OUT - 0 /?
 row SCRAMBLE STDIN.TXT BAD.OUT EMPTY.TXT 2 /X

@@ -143,7 +143,15 @@ expect "cmd: scramble.exe f >> f: refused, status 1" 1 "scramble: same.txt: inpu
 check "cmd: scramble.exe f >> f leaves f as it was" text same.txt
 "$wine" "$win/scramble.exe" /? > help 2> err; echo $? > status
 expect "/? prints the usage: status 0" 0 ""
-grep -q "Usage: scramble \[FILE\]" help && echo "ok   /? usage text" || { echo "FAIL /? usage text"; fail=1; }
+grep -q "Usage: scramble \[--crlf\] \[FILE\]" help && echo "ok   /? usage text" || { echo "FAIL /? usage text"; fail=1; }
+# Switches may be joined, as on DOS: the first that is not /crlf decides,
+# and a refused one is named alone.
+"$wine" "$win/scramble.exe" /?/x > help 2> err; echo $? > status
+expect "/?/x prints the usage: status 0" 0 ""
+grep -q "Usage: scramble " help && echo "ok   /?/x usage text" || { echo "FAIL /?/x usage text"; fail=1; }
+"$wine" "$win/scramble.exe" /x/? text > switch.out 2> err; echo $? > status
+expect "/x/? is a bad switch /x: status 2" 2 "^scramble: invalid switch /x.$"
+[ ! -s switch.out ] && echo "ok   /x/?: nothing is read" || { echo "FAIL /x/?: something was read"; fail=1; }
 # The version as the Linux programs print it, with CR LF line ends.
 for p in scramble unscramble; do
     "$wine" "$win/$p.exe" --version > version.got 2> err; echo $? > status
