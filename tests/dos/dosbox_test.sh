@@ -134,6 +134,27 @@ row SCRAMBLE STDIN.TXT ONLY.S MIXED.HS 0 'ONLY?.LTR'
 row SCRAMBLE STDIN.TXT AMONG.S TWO.HS 0 'LETTER.TXT ONLY*.LTR'
 row SCRAMBLE STDIN.TXT NONE.S MIXED.HS 1 '*.NON MIXED.TXT'
 
+# /CRLF asks for what the DOS programs always do, and the host programs do
+# it with --crlf: a CR LF text scrambles to the same bytes here and there
+# (the committed DOS-made file is SCRAMBLE's), and unscrambles to its CR LF
+# text.  Joined switches are taken in turn: the first that is not /CRLF
+# decides.  (The message for a refused one goes to the console, which is not
+# read here; the stand-in test reads it.)
+to_file < "$(dirname "$sample")/dos-made.txt" > DOSMADE.TXT
+cp "$(dirname "$sample")/dos-made.scr" DOSMADE.SCR
+"$bin/scramble" --crlf DOSMADE.TXT > DOSMADE.HCS
+"$bin/scramble" --crlf LETTER.TXT > LETTER.HCS
+"$bin/unscramble" --crlf LETTER.HS > LETTER.HCU
+row SCRAMBLE DOSMADE.TXT DOSMADE.S DOSMADE.SCR 0
+row SCRAMBLE DOSMADE.TXT DOSMADE.CS DOSMADE.HCS 0 /CRLF
+row SCRAMBLE STDIN.TXT LETTER.CS LETTER.HCS 0 "/crlf LETTER.TXT"
+row UNSCRAMB DOSMADE.SCR DOSMADE.U DOSMADE.TXT 0 /CRLF
+row UNSCRAMB STDIN.TXT LETTER.CU LETTER.HCU 0 "LETTER.HS /CrLf"
+cp HELP.WNT JHELP.WNT
+row SCRAMBLE STDIN.TXT JHELP.OUT - 0 /?/X
+row SCRAMBLE STDIN.TXT JBAD.OUT EMPTY.TXT 2 /X/?
+row UNSCRAMB STDIN.TXT JBAD2.OUT EMPTY.TXT 2 "/CRLF/X LETTER.HS"
+
 
 # Every IF line redirects, whichever holds, so each appends.  ERRORLEVEL n
 # holds for n and above.
@@ -183,7 +204,7 @@ while read -r prog in out want status args; do
     fi
 done < rows
 # The usage starts with the synopsis and what the program does.
-for h in HELP UHELP; do
+for h in HELP UHELP JHELP; do
     head -c "$(wc -c < "$h.WNT")" "$h.OUT" > "$h.TOP"
     check "$h: /? prints the usage" "$h.WNT" "$h.TOP"
 done
@@ -201,4 +222,6 @@ for f in $plains; do
         check "$f: copy with a line end added unscrambles on the host" "$f.LF" "$f.HE"
     fi
 done
+"$bin/unscramble" --crlf DOSMADE.S > DOSMADE.HCU
+check "DOSMADE: unscramble --crlf gives UNSCRAMB's text" DOSMADE.U DOSMADE.HCU
 exit $fail

@@ -111,6 +111,32 @@ cp "$samples/dos-made.scr" dos-made.scr
 "$wine" "$win/unscramble.exe" dos-made.scr > dos.got
 check "a DOS-made file decodes" "$samples/dos-made.txt" dos.got
 
+# --crlf, or the switch /crlf: the plain side as the DOS programs store it.
+# The DOS-made file's text with CR LF line ends then scrambles to
+# SCRAMBLE.COM's bytes, from a file, a pipe and in cmd, and the file
+# unscrambles to that text, as UNSCRAMB.COM gives it; without it the CRs
+# are kept, byte for byte, as on Linux.
+perl -pe 's/\n/\r\n/' "$samples/dos-made.txt" > dos-crlf.txt
+for o in --crlf /crlf /CRLF; do
+    "$wine" "$win/scramble.exe" $o dos-crlf.txt > crlf.got
+    check "scramble.exe $o of a CR LF text: SCRAMBLE.COM's bytes" dos-made.scr crlf.got
+done
+"$wine" "$win/scramble.exe" --crlf < dos-crlf.txt | cat > crlf.got
+check "scramble.exe --crlf in a pipe: SCRAMBLE.COM's bytes" dos-made.scr crlf.got
+"$wine" cmd /c "$(win_path "$win/scramble.exe") /crlf dos-crlf.txt > crlf.cmd"
+check "cmd: scramble.exe /crlf t.txt > w.scr: SCRAMBLE.COM's bytes" dos-made.scr crlf.cmd
+"$bin/scramble" < dos-crlf.txt > crlf.want
+"$wine" "$win/scramble.exe" dos-crlf.txt > crlf.got
+check "scramble.exe without it keeps the CRs, as scramble does" crlf.want crlf.got
+printf 'Dear Ada,\r\nsee you\r\n\032after the end\r\n' > ended.txt
+"$bin/scramble" --crlf ended.txt > crlf.want
+"$wine" "$win/scramble.exe" --crlf ended.txt > crlf.got
+check "scramble.exe --crlf: a ^Z ends the text, as with scramble --crlf" crlf.want crlf.got
+"$wine" "$win/unscramble.exe" /crlf dos-made.scr > crlf.got
+check "unscramble.exe /crlf of SCRAMBLE.COM's file: the CR LF text" dos-crlf.txt crlf.got
+"$wine" "$win/unscramble.exe" --crlf < dos-made.scr | cat > crlf.got
+check "unscramble.exe --crlf in a pipe: the CR LF text" dos-crlf.txt crlf.got
+
 # Exit statuses.
 set +e
 "$wine" "$win/scramble.exe" text > /dev/full 2> err; echo $? > status
