@@ -102,7 +102,11 @@ public:
     // room, which the write then takes without a copy.
     uint8_t* room(uint8_t* own) { return sys_.room(own); }
 
-    bool stores_crlf(content c) const { return sys_.stores_crlf(c); }
+    // Whether c is stored as DOS stores text: so on the system, or asked
+    // for with --crlf, where a text is to match the DOS programs' own.
+    bool stores_crlf(content c) const {
+        return sys_.stores_crlf(c) || (crlf_ && c == content::text);
+    }
 
     // The current input's text has ended (at a ^Z): the rest is not read.
     void end_text() { close_input(); }
@@ -201,6 +205,7 @@ private:
     file file_{};              // the input being read
     bool open_ = false;        // there is one
     bool from_stdin_ = false;  // it is standard input
+    bool crlf_ = false;        // --crlf: the plain side is DOS text
     const char* name_ = nullptr;
     int status_ = 0;
     bool matching_ = false;      // name_ came from a pattern, which may match more
@@ -273,6 +278,7 @@ bool front<System>::start(const char* prog, int argc, char** argv, const char* s
             return false;
     }
     files_ = file_list(c);
+    crlf_ = c.crlf;
     sys_.begin();
     return true;
 }

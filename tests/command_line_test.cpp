@@ -26,7 +26,13 @@ struct parse_case {
     std::string bad = "";     // with bad_option
     char letter = 0;          // with unknown_short
     std::string option = "";  // with takes_no_argument
+    bool crlf = false;        // DOS text asked for
 };
+
+// A row whose options set crlf.
+parse_case crlf(std::vector<std::string> args, std::vector<std::string> operands) {
+    return {std::move(args), request::run, std::move(operands), fault::none, "", 0, "", true};
+}
 
 template <const platform::option_syntax& s>
 void check(const std::vector<parse_case>& cases, const char* syntax) {
@@ -41,6 +47,9 @@ void check(const std::vector<parse_case>& cases, const char* syntax) {
         const platform::command_line got = platform::parse<s>(int(argv.size() - 1), argv.data());
         EXPECT_EQ(got.what, c.what);
         EXPECT_EQ(got.why, c.why);
+        if (c.what == request::run) {
+            EXPECT_EQ(got.crlf, c.crlf);
+        }
         if (c.what == request::run) {
             std::vector<std::string> ops(got.operands, got.operands + got.count);
             EXPECT_EQ(ops, c.operands);
@@ -104,6 +113,25 @@ TEST(Parse, GnuOptions) {
             {{"-yx"}, request::bad_option, {}, fault::unknown_short, "-yx", 'y'},
             {{"-h"}, request::bad_option, {}, fault::unknown_short, "-h", 'h'},
             {{"a", "-x", "--help"}, request::bad_option, {}, fault::unknown_short, "-x", 'x'},
+            crlf({"--crlf"}, {}),
+            crlf({"--crlf", "a", "b"}, {"a", "b"}),
+            crlf({"a", "--crlf", "-"}, {"a", "-"}),
+            crlf({"--cr"}, {}),
+            crlf({"--c", "--crlf"}, {}),
+            {{"--", "--crlf"}, request::run, {"--crlf"}},
+            {{"/crlf", "/CRLF"}, request::run, {"/crlf", "/CRLF"}},
+            {{"--crlf", "--help"}, request::help, {}},
+            {{"--crlf", "--v"}, request::version, {}},
+            {{"--crlf", "-x"}, request::bad_option, {}, fault::unknown_short, "-x", 'x'},
+            {{"--crlfs"}, request::bad_option, {}, fault::unknown_long, "--crlfs"},
+            {{"--CRLF"}, request::bad_option, {}, fault::unknown_long, "--CRLF"},
+            {{"--crlf=yes"},
+             request::bad_option,
+             {},
+             fault::takes_no_argument,
+             "--crlf=yes",
+             0,
+             "--crlf"},
         },
         "gnu");
 }
@@ -119,6 +147,26 @@ TEST(Parse, DosSwitches) {
             {{"/??"}, request::bad_option, {}, fault::bad_switch, "/??"},
             {{"/"}, request::bad_option, {}, fault::bad_switch, "/"},
             {{"A.TXT", "/X", "/?"}, request::bad_option, {}, fault::bad_switch, "/X"},
+            crlf({"/CRLF", "A.TXT"}, {"A.TXT"}),
+            crlf({"A.TXT", "/crlf", "B.TXT"}, {"A.TXT", "B.TXT"}),
+            crlf({"/CrLf"}, {}),
+            crlf({"/CRLF/CRLF"}, {}),
+            {{"--crlf"}, request::run, {"--crlf"}},  // a file name on DOS
+            {{"/CR"}, request::bad_option, {}, fault::bad_switch, "/CR"},
+            {{"/CRLFX"}, request::bad_option, {}, fault::bad_switch, "/CRLFX"},
+            {{"/CRLF", "/?"}, request::help, {}},
+            // Switches joined, as DOS programs take them: each in turn, the
+            // first that is not a setting decides, and a refused one is
+            // named alone.
+            {{"/?/X"}, request::help, {}},
+            {{"/?/"}, request::help, {}},
+            {{"/CRLF/?"}, request::help, {}},
+            {{"/X/?"}, request::bad_option, {}, fault::bad_switch, "/X"},
+            {{"/CRLF/X"}, request::bad_option, {}, fault::bad_switch, "/X"},
+            {{"/X/Y"}, request::bad_option, {}, fault::bad_switch, "/X"},
+            {{"/CRLF/"}, request::bad_option, {}, fault::bad_switch, "/"},
+            {{"//?"}, request::bad_option, {}, fault::bad_switch, "/"},
+            {{"/?X/CRLF"}, request::bad_option, {}, fault::bad_switch, "/?X"},
         },
         "dos");
 }
@@ -134,6 +182,13 @@ TEST(Parse, WindowsTakesBoth) {
             {{"/x"}, request::bad_option, {}, fault::bad_switch, "/x"},
             {{"/h", "a.txt"}, request::bad_option, {}, fault::bad_switch, "/h"},
             {{"-x"}, request::bad_option, {}, fault::unknown_short, "-x", 'x'},
+            crlf({"--crlf", "a.txt"}, {"a.txt"}),
+            crlf({"/crlf", "a.txt"}, {"a.txt"}),
+            crlf({"a.txt", "/CRLF", "--crlf"}, {"a.txt"}),
+            {{"--", "/crlf", "--crlf"}, request::run, {"/crlf", "--crlf"}},
+            {{"/?/x"}, request::help, {}},
+            {{"/x/?"}, request::bad_option, {}, fault::bad_switch, "/x"},
+            {{"/crlf/--help"}, request::bad_option, {}, fault::bad_switch, "/--help"},
         },
         "windows");
 }

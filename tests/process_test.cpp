@@ -563,7 +563,7 @@ TEST(Process, CommandLine) {
             const result h = run(prog, in, help);
             EXPECT_EQ(h.status, 0) << args[0];
             EXPECT_EQ(h.err, "");
-            EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [FILE]...\n"), 0u) << h.out;
+            EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [--crlf] [FILE]...\n"), 0u) << h.out;
             EXPECT_NE(h.out.find("--version"), std::string::npos);
             EXPECT_NE(h.out.find(name_of(prog) + "(1)"), std::string::npos);
         }
@@ -1067,6 +1067,97 @@ TEST(Process, LineIsAnsweredBeforeEndOfInput) {
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
         EXPECT_EQ(got, scr ? s : line1 + line2);
     }
+}
+
+// --crlf: the plain side as the DOS programs store it, CR LF line ends and
+// a ^Z at the end of each file.  A CR LF text then scrambles to the bytes
+// that SCRAMBLE.COM writes (the committed DOS-made file), and unscrambles
+// with a CR before each LF, as UNSCRAMB.COM writes it.  Without it, the
+// bytes pass unchanged, CRs and all.
+TEST(Process, CrlfText) {
+    const std::string dos_text = support::to_file(read_file(SAMPLES_DIR "/dos-made.txt"));
+    const std::string dos_made = read_file(SAMPLES_DIR "/dos-made.scr");
+    ASSERT_NE(dos_text.find("\r\n"), std::string::npos);
+    char dir[] = "/tmp/scramble-crlf-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string ended =
+        "Dear Ada,\r\nsee you\r\n\x1A"
+        "after the end\r\n";
+    const std::string lone = "Header: a\rlone CR, then CR LF\r\n";
+    const std::string lf = sample_text(300 * 1024);
+    const std::string noise = escapes_everywhere(1000) + all_values() + "\x1A\r\n\x1A";
+    write_file(d + "/dos.txt", dos_text);
+    write_file(d + "/ended.txt", ended);
+    write_file(d + "/lone.txt", lone);
+    write_file(d + "/dos.scr", dos_made);
+    const struct {
+        const char* name;
+        const char* prog;
+        std::vector<std::string> args;
+        std::string in;  // standard input
+        std::string out;
+    } cases[] = {
+        {"scramble --crlf of a CR LF text: SCRAMBLE.COM's bytes",
+         SCRAMBLE_BIN,
+         {"--crlf"},
+         dos_text,
+         dos_made},
+        {"so from a file", SCRAMBLE_BIN, {"--crlf", "dos.txt"}, "", dos_made},
+        {"so with the option last", SCRAMBLE_BIN, {"dos.txt", "--cr"}, "", dos_made},
+        {"scramble of a CR LF text keeps its CRs", SCRAMBLE_BIN, {}, dos_text, scrambled(dos_text)},
+        {"unscramble --crlf: the CR LF text, as UNSCRAMB.COM gives it",
+         UNSCRAMBLE_BIN,
+         {"--crlf"},
+         dos_made,
+         dos_text},
+        {"unscramble: the LF text",
+         UNSCRAMBLE_BIN,
+         {},
+         dos_made,
+         read_file(SAMPLES_DIR "/dos-made.txt")},
+        {"a ^Z ends the text", SCRAMBLE_BIN, {"--crlf"}, ended, scrambled("Dear Ada,\nsee you\n")},
+        {"a ^Z ends its own file, and the next is read",
+         SCRAMBLE_BIN,
+         {"--crlf", "ended.txt", "lone.txt", "ended.txt"},
+         "",
+         scrambled(support::from_file(ended) + support::from_file(lone) +
+                   support::from_file(ended))},
+        {"every CR is dropped, a lone one too",
+         SCRAMBLE_BIN,
+         {"--crlf", "-"},
+         lone,
+         scrambled("Header: alone CR, then CR LF\n")},
+        {"an LF text scrambles as without it", SCRAMBLE_BIN, {"--crlf"}, lf, scrambled(lf)},
+        {"any bytes unscramble with a CR before each LF",
+         UNSCRAMBLE_BIN,
+         {"--crlf"},
+         noise,
+         support::to_file(unscrambled(noise))},
+        {"each file a text of its own",
+         UNSCRAMBLE_BIN,
+         {"--crlf", "dos.scr", "dos.scr"},
+         "",
+         dos_text + dos_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        options o;
+        o.args = c.args;
+        o.dir = d;
+        const result r = run(c.prog, c.in, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(same(r.out, c.out));
+    }
+    // Through both, a CR LF text comes back as it was.
+    options s, u;
+    s.args = u.args = {"--crlf"};
+    const result back = run(UNSCRAMBLE_BIN, run(SCRAMBLE_BIN, dos_text, s).out, u);
+    EXPECT_TRUE(same(back.out, dos_text));
+    for (const char* f : {"dos.txt", "ended.txt", "lone.txt", "dos.scr"})
+        unlink((d + "/" + f).c_str());
+    rmdir(dir);
 }
 
 }  // namespace

@@ -1152,8 +1152,9 @@ TEST(Win32Streams, Messages) {
     }
     // The usage and the version, with CR LF line ends.
     for (const auto& [args, start] : std::vector<std::pair<u16, bytes>>{
-             {u"/?", "Usage: scramble [FILE]...\r\n"},
-             {u"--help", "Usage: scramble [FILE]...\r\n"},
+             {u"/?", "Usage: scramble [--crlf] [FILE]...\r\n"},
+             {u"--help", "Usage: scramble [--crlf] [FILE]...\r\n"},
+             {u"/?/x", "Usage: scramble [--crlf] [FILE]...\r\n"},
              {u"--version", "scramble " SCRAMBLE_VERSION "\r\nCopyright (C) 2026"}}) {
         fake_win32 f;
         f.command_line = u"scramble.exe " + args;
@@ -1162,6 +1163,34 @@ TEST(Win32Streams, Messages) {
         EXPECT_EQ(f.written.find(start), 0u) << f.written;
         EXPECT_EQ(f.written.find('\n'), f.written.find("\r\n") + 1);
         EXPECT_EQ(f.err, "");
+    }
+}
+
+// --crlf, or /crlf in any case: the plain side as the DOS programs store
+// it, each file's CRs dropped and its text ended at a ^Z when scrambling, a
+// CR written before each LF when unscrambling.  Without it, bytes pass.
+TEST(Win32Streams, CrlfOption) {
+    const bytes a = "Dear Ada,\r\n\tthe parcel\x1A after the end\r\n", b = "left\ron Tuesday.\r\n";
+    const bytes in = "from the pipe\r\n\x1A";
+    for (const auto& prog : programs) {
+        for (const char* option : {"--crlf", "/crlf", "/CRLF", "--cr", ""}) {
+            SCOPED_TRACE(std::string(prog.name) + ": " + option);
+            fake_win32 f;
+            f.command_line = u"scramble.exe a.txt " + w(option) + u" - b.txt";
+            f.in.reads = {in};
+            f.files = {{u"C:\\work\\a.txt", {a}}, {u"C:\\work\\b.txt", {b}}};
+            win = &f;
+            EXPECT_EQ(prog.run(), 0);
+            EXPECT_EQ(f.err, "");
+            bytes want = model(prog, {a, in, b});
+            if (*option) {
+                const auto text = [](const bytes& s) { return support::from_file(s); };
+                want = prog.one_text ? support::encode(text(a) + text(in) + text(b))
+                                     : support::to_file(model(prog, {a, in, b}));
+            }
+            EXPECT_EQ(f.written, want);
+            check_closed(f);
+        }
     }
 }
 

@@ -30,9 +30,10 @@ public:
     static constexpr const char* line_end = "\r\n";
     static constexpr size_t message_room = 0;
     static constexpr const char* help =
-        "Usage: % [FILE]...\r\n"
+        "Usage: % [/CRLF] [FILE]...\r\n"
         "$\r\n"
         "With no FILE, read standard input.\r\n"
+        "/CRLF: the text has CR LF line ends, as it always has on DOS.\r\n"
         "ERRORLEVEL 0: done, 1: an error, 2: a bad switch.\r\n";
 
     // DOS text mode: a text's files hold CR LF line ends and end at their

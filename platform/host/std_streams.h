@@ -25,10 +25,12 @@ public:
     static constexpr const char* line_end = "\n";
     static constexpr size_t message_room = 1024;
     static constexpr const char* help =
-        "Usage: % [FILE]...\n"
+        "Usage: % [--crlf] [FILE]...\n"
         "$\n"
         "With no FILE, or when FILE is -, read standard input.\n"
         "\n"
+        "      --crlf     plain text with CR LF line ends, as DOS keeps it: for a text\n"
+        "                 that a DOS user, or a user of --crlf, wrote or will read\n"
         "      --help     display this help and exit\n"
         "      --version  output version information and exit\n"
         "\n"

@@ -29,10 +29,12 @@ public:
     static constexpr const char* line_end = "\r\n";
     static constexpr size_t message_room = 1024;
     static constexpr const char* help =
-        "Usage: % [FILE]...\r\n"
+        "Usage: % [--crlf] [FILE]...\r\n"
         "$\r\n"
         "With no FILE, or when FILE is -, read standard input.\r\n"
         "\r\n"
+        "  /crlf, --crlf  plain text with CR LF line ends, as DOS keeps it: for a text\r\n"
+        "                 that a DOS user, or a user of --crlf, wrote or will read\r\n"
         "  /?, --help     display this help and exit\r\n"
         "      --version  output version information and exit\r\n"
         "\r\n"

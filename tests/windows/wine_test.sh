@@ -111,6 +111,32 @@ cp "$samples/dos-made.scr" dos-made.scr
 "$wine" "$win/unscramble.exe" dos-made.scr > dos.got
 check "a DOS-made file decodes" "$samples/dos-made.txt" dos.got
 
+# --crlf, or the switch /crlf: the plain side as the DOS programs store it.
+# The DOS-made file's text with CR LF line ends then scrambles to
+# SCRAMBLE.COM's bytes, from a file, a pipe and in cmd, and the file
+# unscrambles to that text, as UNSCRAMB.COM gives it; without it the CRs
+# are kept, byte for byte, as on Linux.
+perl -pe 's/\n/\r\n/' "$samples/dos-made.txt" > dos-crlf.txt
+for o in --crlf /crlf /CRLF; do
+    "$wine" "$win/scramble.exe" $o dos-crlf.txt > crlf.got
+    check "scramble.exe $o of a CR LF text: SCRAMBLE.COM's bytes" dos-made.scr crlf.got
+done
+"$wine" "$win/scramble.exe" --crlf < dos-crlf.txt | cat > crlf.got
+check "scramble.exe --crlf in a pipe: SCRAMBLE.COM's bytes" dos-made.scr crlf.got
+"$wine" cmd /c "$(win_path "$win/scramble.exe") /crlf dos-crlf.txt > crlf.cmd"
+check "cmd: scramble.exe /crlf t.txt > w.scr: SCRAMBLE.COM's bytes" dos-made.scr crlf.cmd
+"$bin/scramble" < dos-crlf.txt > crlf.want
+"$wine" "$win/scramble.exe" dos-crlf.txt > crlf.got
+check "scramble.exe without it keeps the CRs, as scramble does" crlf.want crlf.got
+printf 'Dear Ada,\r\nsee you\r\n\032after the end\r\n' > ended.txt
+"$bin/scramble" --crlf ended.txt > crlf.want
+"$wine" "$win/scramble.exe" --crlf ended.txt > crlf.got
+check "scramble.exe --crlf: a ^Z ends the text, as with scramble --crlf" crlf.want crlf.got
+"$wine" "$win/unscramble.exe" /crlf dos-made.scr > crlf.got
+check "unscramble.exe /crlf of SCRAMBLE.COM's file: the CR LF text" dos-crlf.txt crlf.got
+"$wine" "$win/unscramble.exe" --crlf < dos-made.scr | cat > crlf.got
+check "unscramble.exe --crlf in a pipe: the CR LF text" dos-crlf.txt crlf.got
+
 # Exit statuses.
 set +e
 "$wine" "$win/scramble.exe" text > /dev/full 2> err; echo $? > status
@@ -143,7 +169,15 @@ expect "cmd: scramble.exe f >> f: refused, status 1" 1 "scramble: same.txt: inpu
 check "cmd: scramble.exe f >> f leaves f as it was" text same.txt
 "$wine" "$win/scramble.exe" /? > help 2> err; echo $? > status
 expect "/? prints the usage: status 0" 0 ""
-grep -q "Usage: scramble \[FILE\]" help && echo "ok   /? usage text" || { echo "FAIL /? usage text"; fail=1; }
+grep -q "Usage: scramble \[--crlf\] \[FILE\]" help && echo "ok   /? usage text" || { echo "FAIL /? usage text"; fail=1; }
+# Switches may be joined, as on DOS: the first that is not /crlf decides,
+# and a refused one is named alone.
+"$wine" "$win/scramble.exe" /?/x > help 2> err; echo $? > status
+expect "/?/x prints the usage: status 0" 0 ""
+grep -q "Usage: scramble " help && echo "ok   /?/x usage text" || { echo "FAIL /?/x usage text"; fail=1; }
+"$wine" "$win/scramble.exe" /x/? text > switch.out 2> err; echo $? > status
+expect "/x/? is a bad switch /x: status 2" 2 "^scramble: invalid switch /x.$"
+[ ! -s switch.out ] && echo "ok   /x/?: nothing is read" || { echo "FAIL /x/?: something was read"; fail=1; }
 # The version as the Linux programs print it, with CR LF line ends.
 for p in scramble unscramble; do
     "$wine" "$win/$p.exe" --version > version.got 2> err; echo $? > status
