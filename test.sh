@@ -158,11 +158,13 @@ echo "== the Windows zip"
     # file as they are.
     rm -rf unpacked
     unzip -q "$zip" -d unpacked
-    for f in COPYRIGHT LICENSE README scramble; do
-        [ -s "unpacked/$top/$f.txt" ] &&
-            perl -ne 'exit 1 unless /\A[\t\x20-\x7e]*\r\n\z/' "unpacked/$top/$f.txt" ||
-            { echo "test.sh: $f.txt: empty, or a line not ASCII or not ended with CR LF" >&2; exit 1; }
-    done
+    # shellcheck disable=SC2046
+    sh ../../tests/text_check.sh $(grep '\.txt$' contents | sed 's|^|unpacked/|')
+    # The README is the one for Windows users, and names every file.
+    while read -r f; do
+        grep -q -F "${f#"$top"/}" "unpacked/$top/README.txt" ||
+            { echo "test.sh: README.txt does not name ${f#"$top"/}" >&2; exit 1; }
+    done < contents
     perl -pe 's/\n/\r\n/' ../../LICENSE | cmp - "unpacked/$top/LICENSE.txt"
     perl -pe 's/\n/\r\n/' ../../packaging/copyright | cmp - "unpacked/$top/COPYRIGHT.txt"
     cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
