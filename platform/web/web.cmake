@@ -36,7 +36,12 @@ add_custom_target(web_page ALL
   BYPRODUCTS ${web_page}
   COMMENT "Web page"
   USES_TERMINAL)
-install(FILES ${web_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/scramble/web)
+set(web_dir scramble/web)
+install(FILES ${web_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/${web_dir})
+# --help names it where it is installed.
+get_filename_component(web_name ${web_page} NAME)
+set(SCRAMBLE_WEB_INSTALLED ${CMAKE_INSTALL_FULL_DATADIR}/${web_dir}/${web_name})
+target_compile_definitions(host_streams PUBLIC SCRAMBLE_WEB_INSTALLED="${SCRAMBLE_WEB_INSTALLED}")
 message(STATUS "Web page: built in ${web_build}")
 set(SCRAMBLE_WEB_BUILT ON)
 set(SCRAMBLE_WEB_PAGE ${web_page})  # for the tests and the Windows zip
