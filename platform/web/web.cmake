@@ -38,6 +38,10 @@ add_custom_target(web_page ALL
   USES_TERMINAL)
 set(web_dir scramble/web)
 install(FILES ${web_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/${web_dir})
+# The page is the program for a browser, not a document about the
+# programs: it stays beside the DOS programs, and lintian is told why.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME scramble)
 # --help names it where it is installed.
 get_filename_component(web_name ${web_page} NAME)
 set(SCRAMBLE_WEB_INSTALLED ${CMAKE_INSTALL_FULL_DATADIR}/${web_dir}/${web_name})
