@@ -35,7 +35,12 @@ public:
         "      --version  output version information and exit\n"
         "\n"
         "Exit status is 0 on success, 1 after a read or write error, and 2\n"
-        "after a bad option.  See %(1).\n";
+        "after a bad option.  See %(1).\n"
+#ifdef SCRAMBLE_WEB_INSTALLED
+        "The same in a web browser, offline, from one file:\n"
+        "  " SCRAMBLE_WEB_INSTALLED "\n"
+#endif
+        ;
     size_t version(char* buf, size_t cap, const char* prog);
 
     // POSIX stores text as it is: no CR LF, no ^Z.
