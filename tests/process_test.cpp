@@ -65,8 +65,7 @@ struct options {
     std::vector<size_t> trickle_splits;  // with in_mode::trickle
     int in_fd = -1;                      // with in_mode::fd
     std::vector<std::string> args;
-    std::string dir;  // where the program runs, if not here
-    bool err_closed = false;
+    std::string dir;                                       // where the program runs, if not here
     std::vector<std::pair<const char*, const char*>> env;  // set, or unset where nullptr
 };
 
@@ -145,10 +144,7 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
         } else {
             dup2(out_pipe[1], 1);
         }
-        if (opt.err_closed)
-            close(2);
-        else
-            dup2(err_pipe[1], 2);
+        dup2(err_pipe[1], 2);
         for (const auto& [name, value] : opt.env) value ? setenv(name, value, 1) : unsetenv(name);
         if (opt.nonblocking) {
             fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
