@@ -6,9 +6,12 @@
 //   using file = ...;   using error = ...;     an open input; an error code
 //   static constexpr size_t block;             size of one read
 //   static constexpr option_syntax syntax;     how options are written
-//   static constexpr bool gnu;                 GNU messages: quoted names,
-//                                              the system's words for errors,
-//                                              the same-file refusal
+//   static constexpr bool gnu;                 GNU messages: the system's
+//                                              words for errors, the
+//                                              same-file refusal
+//   void show_name(const char*, message& m);   a name in a message, as the
+//                                              system's shell takes it back,
+//                                              by m.add(text[, length])
 //   static constexpr const char* line_end;     "\n" or "\r\n"
 //   static constexpr const char* help;         the usage: % stands for the
 //                                              program's name, $ for what it
@@ -149,10 +152,7 @@ private:
             return *this;
         }
         message& name(const char* s) {
-            if constexpr (System::gnu)
-                quote::name(s, [this](const char* p, size_t n) { add(p, n); });
-            else
-                add(s);
+            f_.sys_.show_name(s, *this);
             return *this;
         }
         // An option as GNU tools show it, always in quotes: '--foo'.

@@ -68,7 +68,8 @@ struct options {
     std::vector<size_t> trickle_splits;  // with in_mode::trickle
     int in_fd = -1;                      // with in_mode::fd
     std::vector<std::string> args;
-    std::string dir;  // where the program runs, if not here
+    std::string dir;                                       // where the program runs, if not here
+    std::vector<std::pair<const char*, const char*>> env;  // set, or unset where nullptr
 };
 
 struct result {
@@ -147,6 +148,7 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
             dup2(out_pipe[1], 1);
         }
         dup2(err_pipe[1], 2);
+        for (const auto& [name, value] : opt.env) value ? setenv(name, value, 1) : unsetenv(name);
         if (opt.nonblocking) {
             fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
             fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
@@ -460,6 +462,19 @@ TEST(Process, CommandLine) {
          "%: read error: Bad file descriptor\n",
          out_mode::pipe,
          in_mode::closed},
+        // A file is never given descriptor 1, to be taken for the output.
+        {"standard output closed: a file",
+         {"a"},
+         {},
+         1,
+         "%: write error: Bad file descriptor\n",
+         out_mode::closed},
+        {"standard output closed: files and -",
+         {"a", "-", "b"},
+         {},
+         1,
+         "%: write error: Bad file descriptor\n",
+         out_mode::closed},
         {"a missing file between two",
          {"a", "missing", "b"},
          {a, b},
@@ -541,6 +556,7 @@ TEST(Process, CommandLine) {
             opt.dir = dir;
             opt.out = c.out;
             opt.in = c.in;
+            opt.env = {{"LC_ALL", "C.UTF-8"}};  // for the UTF-8 name
             const result r = run(prog, in, opt);
             EXPECT_TRUE(r.exited);
             EXPECT_EQ(r.status, c.status);
@@ -808,6 +824,122 @@ TEST(Process, NoWriterThreadOnOneProcessor) {
     rmdir(dir);
 }
 
+// With each of descriptors 0, 1 and 2 closed, a file the program opens
+// takes none of them: while it waits on a named pipe it was given, the pipe
+// is held above 2, and what the closed stream does is the same as ever.
+TEST(Process, StandardDescriptorsAreNeverTakenByAFile) {
+    char dir[] = "/tmp/scramble-closed-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo", text = "Dear Ada,\nthe parcel\n";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    signal(SIGPIPE, SIG_IGN);  // should the program go before it has read
+    const struct {
+        int closed;
+        int status;
+        const char* err;  // after "prog: "
+    } cases[] = {
+        {0, 0, ""},
+        {1, 1, "write error: Bad file descriptor\n"},
+        {2, 0, ""},
+    };
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(name_of(prog) + ": descriptor " + std::to_string(c.closed) + " closed");
+            int out[2], err[2];
+            ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+            ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
+                dup2(out[1], 1);
+                dup2(err[1], 2);
+                close(c.closed);
+                exec_program(prog,
+                             {const_cast<char*>(prog), const_cast<char*>(fifo.c_str()), nullptr});
+                _exit(127);
+            }
+            close(out[1]);
+            close(err[1]);
+            // Blocks until the program has opened the pipe.
+            const int w = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(w, 0);
+            // Where the pipe is once the program has it: above 2, or, where
+            // it is never moved, at the closed descriptor.
+            const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+            int where = -1;
+            for (int tries = 0; tries < 1000 && where < 3; ++tries) {
+                for (int fd = 0; fd < 64; ++fd) {
+                    char link[4096];
+                    const ssize_t n =
+                        readlink((fds + std::to_string(fd)).c_str(), link, sizeof link - 1);
+                    if (n > 0 && std::string(link, size_t(n)) == fifo && (where < 3 || fd >= 3))
+                        where = fd;
+                }
+                if (where < 3) std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_GE(where, 3) << "the named pipe is at descriptor " << where;
+            const std::string in = scr ? text : scrambled(text);
+            write_all(w, in.data(), in.size());
+            close(w);
+            std::string got, said;
+            std::thread err_reader([&] { said = read_all(err[0]); });
+            got = read_all(out[0]);
+            err_reader.join();
+            close(out[0]);
+            close(err[0]);
+            int st = 0;
+            ASSERT_EQ(waitpid(pid, &st, 0), pid);
+            ASSERT_TRUE(WIFEXITED(st));
+            EXPECT_EQ(WEXITSTATUS(st), c.status);
+            EXPECT_EQ(said, c.err[0] ? name_of(prog) + ": " + c.err : "");
+            EXPECT_EQ(got, c.closed == 1 ? "" : scr ? scrambled(text) : text);
+        }
+    }
+    unlink(fifo.c_str());
+    rmdir(dir);
+}
+
+// A name beyond ASCII is shown as it is only where the locale's character
+// set is UTF-8, as LC_ALL, LC_CTYPE and LANG say, in that order; in any
+// other it is escaped, as GNU tools do.
+TEST(Process, NamesFollowTheLocale) {
+    const char* const unset = nullptr;
+    const std::string e_txt = "\xc3\xa9.txt", omega = "\xce\xa9mega", latin1 = "caf\xe9";
+    const std::string raw_e = e_txt, escaped_e = R"(''$'\303\251''.txt')";
+    const std::string raw_omega = omega, escaped_omega = R"(''$'\316\251''mega')";
+    const std::string any_latin1 = R"('caf'$'\351')";
+    const struct {
+        const char *lc_all, *lc_ctype, *lang;
+        bool utf8;
+    } environments[] = {
+        {unset, unset, unset, false},           {"C", unset, unset, false},
+        {"POSIX", unset, "en_US.UTF-8", false}, {unset, unset, "en_US.UTF-8", true},
+        {"C.UTF-8", unset, unset, true},        {"C.utf8", "C", "C", true},
+        {unset, "C", "en_US.UTF-8", false},     {unset, "de_DE.UTF-8", "C", true},
+        {"", "", "de_DE.UTF-8@euro", true},     {unset, unset, "de_DE.ISO-8859-1", false},
+        {unset, unset, "en_US", false},
+    };
+    for (const char* prog : programs) {
+        for (const auto& v : environments) {
+            const std::string label = std::string(v.lc_all ? v.lc_all : "-") + " " +
+                                      (v.lc_ctype ? v.lc_ctype : "-") + " " +
+                                      (v.lang ? v.lang : "-");
+            SCOPED_TRACE(name_of(prog) + ": " + label);
+            options opt;
+            opt.args = {e_txt, omega, latin1, "plain"};
+            opt.dir = "/";
+            opt.env = {{"LC_ALL", v.lc_all}, {"LC_CTYPE", v.lc_ctype}, {"LANG", v.lang}};
+            const result r = run(prog, "", opt);
+            const std::string p = name_of(prog) + ": ", why = ": No such file or directory\n";
+            EXPECT_EQ(r.err, p + (v.utf8 ? raw_e : escaped_e) + why + p +
+                                 (v.utf8 ? raw_omega : escaped_omega) + why + p + any_latin1 + why +
+                                 p + "plain" + why);
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+}
+
 // A file that is also standard output, as a shell's >>, 1<> and < give it:
 // reading it would read back what is written until the disk is full.  It is
 // refused, as cat refuses it, and the other operands are still done.
@@ -1006,7 +1138,7 @@ TEST(Process, OutputPipeIsWidenedOnlyFromTheUsualSize) {
             ASSERT_EQ(fcntl(out[1], F_SETPIPE_SZ, c.start), c.start);
             const pid_t pid = fork();
             if (pid == 0) {
-                dup2(open("/dev/null", O_RDONLY), 0);
+                dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
                 dup2(out[1], 1);
                 exec_program(prog, {const_cast<char*>(prog), nullptr});
                 _exit(127);

@@ -40,6 +40,10 @@ public:
     // first ^Z.  The programs apply it themselves; the calls pass bytes.
     bool stores_crlf(content c) const { return c == content::text; }
 
+    template <class Message>
+    void show_name(const char* s, Message& m) {
+        m.add(s);
+    }
     void arguments(int&, char**&) {}
     // No shell expands patterns on DOS: SCRAMBLE *.TXT does it itself.
     static constexpr bool wildcards = true;

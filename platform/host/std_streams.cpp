@@ -263,8 +263,17 @@ int posix_system::std_input() {
     return STDIN_FILENO;
 }
 
+// Above 2 always: a file given the descriptor of a closed standard stream
+// would be taken for it, read as standard input or refused as the output.
 bool posix_system::open(const char* name, int& f, int& e) {
     f = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (f >= 0 && f <= STDERR_FILENO) {
+        const int above = fcntl(f, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int why = errno;
+        ::close(f);
+        f = above;
+        errno = why;
+    }
     e = errno;
     return f >= 0;
 }

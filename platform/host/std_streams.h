@@ -6,10 +6,12 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "platform/command_line.h"
 #include "platform/content.h"
 #include "platform/front.h"
+#include "platform/quote.h"
 
 namespace platform {
 
@@ -46,6 +48,13 @@ public:
     // POSIX stores text as it is: no CR LF, no ^Z.
     bool stores_crlf(content) const { return false; }
 
+    // Quoted for a POSIX shell; a character beyond ASCII shown as it is
+    // only where the locale's character set is UTF-8.
+    template <class Message>
+    void show_name(const char* s, Message& m) {
+        quote::shell(s, quote::utf8_locale(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG")),
+                     [&m](const char* p, size_t n) { m.add(p, n); });
+    }
     void arguments(int&, char**&) {}
     static constexpr bool wildcards = false;  // the shell has expanded them
     void begin();
