@@ -487,7 +487,7 @@ TEST(DosStreams, CommandLine) {
 
 TEST(CommandTail, SplitsLikeTheCLibraries) {
     const struct {
-        const char* tail;
+        std::string tail;
         std::vector<std::string> args;
     } cases[] = {
         {"", {}},
@@ -497,12 +497,14 @@ TEST(CommandTail, SplitsLikeTheCLibraries) {
         {" \"MY FILE.TXT\" B", {"MY FILE.TXT", "B"}},
         {" a\"b c\"d", {"ab cd"}},
         {" \"\"", {""}},
+        // As long as DOS makes one: its last character is still the word's.
+        {" " + std::string(125, 'y'), {std::string(125, 'y')}},
     };
     for (const auto& c : cases) {
         uint8_t tail[platform::dos::tail_room] = {};
-        const size_t n = std::strlen(c.tail);
+        const size_t n = c.tail.size();
         tail[0] = uint8_t(n);
-        std::memcpy(tail + 1, c.tail, n);
+        std::memcpy(tail + 1, c.tail.data(), n);
         tail[n + 1] = '\r';
         char text[platform::dos::tail_room];
         char* argv[platform::dos::max_args];

@@ -120,7 +120,8 @@ row SCRAMBLE STDIN.TXT HELP.OUT - 0 /?
 row UNSCRAMB STDIN.TXT UHELP.OUT - 0 /?
 row SCRAMBLE STDIN.TXT BAD.OUT EMPTY.TXT 2 /X
 # Patterns, expanded by the programs: with a path, in the current folder,
-# among other names, and one that matches nothing (the next is still read).
+# among other names, and one that matches nothing (the next is still read;
+# after one that matched, what that one found is not read again).
 mkdir WILD
 cp LETTER.TXT WILD/ONE.TXT
 cp MIXED.TXT WILD/OTHER.DAT
@@ -133,6 +134,7 @@ row UNSCRAMB STDIN.TXT WILD.U TWICE.TM 0 'WILD\S?.SCR'
 row SCRAMBLE STDIN.TXT ONLY.S MIXED.HS 0 'ONLY?.LTR'
 row SCRAMBLE STDIN.TXT AMONG.S TWO.HS 0 'LETTER.TXT ONLY*.LTR'
 row SCRAMBLE STDIN.TXT NONE.S MIXED.HS 1 '*.NON MIXED.TXT'
+row SCRAMBLE STDIN.TXT AFTER.S MIXED.HS 1 'ONLY?.LTR *.NON'
 # Files that cannot be written are read as any other.  DOSBox run by root
 # could write them anyway, so as root it runs as nobody, below.
 cp LETTER.TXT RDONLY.TXT
