@@ -40,8 +40,8 @@ function! s:Piped(command, errors) abort
   return lines
 endfunction
 
-function! s:Fail(what, errors) abort
-  let why = empty(a:errors) ? 'exit status ' . v:shell_error : join(a:errors, '; ')
+function! s:Fail(what, errors, ...) abort
+  let why = empty(a:errors) ? 'exit status ' . get(a:, 1, v:shell_error) : join(a:errors, '; ')
   throw 'scramble.vim: ' . a:what . ': ' . why
 endfunction
 
@@ -70,10 +70,43 @@ function! s:Insert(file, after) abort
   let text = getline(last)
   if text =~# '^x\r\=$'
     silent execute 'keepjumps ' . last . 'delete _'
-    return [added - 1, 1]
+    let [lines, eol] = [added - 1, 1]
+  else
+    call setline(last, substitute(text, 'x\r\=$', '', ''))
+    let [lines, eol] = [added, 0]
   endif
-  call setline(last, substitute(text, 'x\r\=$', '', ''))
-  return [added, 0]
+  return [lines, eol, s:LineEnds(a:file, a:after, lines - !eol)]
+endfunction
+
+" A pipe into a buffer drops the CR of each CR LF.  The lines FIRST + 1 to
+" FIRST + COUNT, read so, get their CRs back, unless every one of them had
+" one: then the text has CR LF line ends, and 'dos' is returned.
+function! s:LineEnds(file, first, count) abort
+  let job = job_start([g:unscramble_program, '--', a:file],
+        \ {'in_io': 'null', 'err_io': 'null', 'out_mode': 'raw'})
+  let channel = job_getchannel(job)
+  let text = 0z
+  while ch_status(channel) !=# 'closed'
+    let part = ch_readblob(channel, {'timeout': 50})
+    if type(part) == type(0z)
+      let text += part
+    endif
+  endwhile
+  let crs = []
+  let at = index(text, 10)
+  while at >= 0 && len(crs) < a:count
+    call add(crs, at > 0 && text[at - 1] == 13)
+    let at = index(text, 10, at + 1)
+  endwhile
+  if a:count == 0 || index(crs, 0) < 0 && len(crs) == a:count
+    return a:count == 0 ? 'unix' : 'dos'
+  endif
+  for i in range(len(crs))
+    if crs[i]
+      call setline(a:first + 1 + i, getline(a:first + 1 + i) . "\r")
+    endif
+  endfor
+  return 'unix'
 endfunction
 
 " BufReadCmd: the buffer gets the plain text of FILE.
@@ -89,7 +122,8 @@ function! s:Read(file) abort
   let undolevels = &l:undolevels
   setlocal undolevels=-1
   try
-    let [lines, eol] = s:Insert(a:file, 0)
+    let [lines, eol, format] = s:Insert(a:file, 0)
+    let &l:fileformat = format
     " The one empty line that the buffer had before.
     silent keepjumps $delete _
     " An empty text is written as no line at all.
@@ -135,11 +169,17 @@ function! s:Write(file, whole) abort
   endwhile
   let errors = tempname()
   let range = a:whole ? '' : "'[,']"
-  let lines = s:Piped('silent keepalt ' . range . 'write !' . shellescape(g:scramble_program)
-        \ . ' > ' . shellescape(temp, 1) . ' 2> ' . shellescape(errors, 1), errors)
-  if v:shell_error != 0 || getftype(temp) !=# 'file'
+  if &l:fileformat ==# 'dos'
+    let [status, lines] = s:WriteDos(a:whole ? 1 : line("'["),
+          \ a:whole ? line('$') : line("']"), temp, errors)
+  else
+    let lines = s:Piped('silent keepalt ' . range . 'write !' . shellescape(g:scramble_program)
+          \ . ' 2> ' . shellescape(errors, 1) . ' > ' . shellescape(temp, 1), errors)
+    let status = v:shell_error
+  endif
+  if status != 0 || getftype(temp) !=# 'file'
     call delete(temp)
-    call s:Fail(a:file . ' not written', lines)
+    call s:Fail(a:file . ' not written', lines, status)
   endif
   if exists
     call setfperm(temp, getfperm(file))
@@ -154,6 +194,48 @@ function! s:Write(file, whole) abort
   let written = a:whole ? line('$') : line("']") - line("'[") + 1
   echo '"' . fnamemodify(a:file, ':~:.') . '" ' . (exists ? '' : '[New] ')
         \ . written . 'L, ' . getfsize(file) . 'B written, scrambled'
+endfunction
+
+" The lines FIRST to LAST with CR LF line ends, through scramble into TEMP,
+" sent down a pipe; returns scramble's exit status and what it said.
+function! s:WriteDos(first, last, temp, errors) abort
+  let lines = getline(a:first, a:last)
+  let ends = a:last < line('$') || &l:endofline || (&l:fixendofline && !&l:binary)
+  if line('$') == 1 && getline(1) ==# '' && !&l:endofline
+    let lines = []
+  endif
+  let job = job_start([g:scramble_program], {'in_io': 'pipe', 'out_io': 'file',
+        \ 'out_name': a:temp, 'err_io': 'file', 'err_name': a:errors})
+  if job_status(job) ==# 'fail'
+    return [-1, ['cannot run ' . g:scramble_program]]
+  endif
+  if match(lines, "\n") < 0
+    let text = join(lines, "\r\n") . (ends && !empty(lines) ? "\r\n" : '')
+    if text !=# ''
+      call ch_sendraw(job, text)
+    endif
+  else
+    " A NUL byte, which a String cannot hold (a line holds it as NL): byte
+    " by byte.
+    let bytes = 0z
+    for i in range(len(lines))
+      let line = lines[i]
+      for j in range(len(line))
+        call add(bytes, line[j] ==# "\n" ? 0 : char2nr(line[j]))
+      endfor
+      if i < len(lines) - 1 || ends
+        let bytes += 0z0D0A
+      endif
+    endfor
+    call ch_sendraw(job, bytes)
+  endif
+  call ch_close_in(job)
+  while job_status(job) ==# 'run'
+    sleep 5m
+  endwhile
+  let said = filereadable(a:errors) ? readfile(a:errors) : []
+  call delete(a:errors)
+  return [job_info(job).exitval, said]
 endfunction
 
 " :Scramble and :Unscramble, the lines of a range through the program.
