@@ -21,6 +21,8 @@
 
 ;;; Code:
 
+(require 'subr-x)
+
 (defgroup scramble nil
   "Scrambled files edited as their plain text."
   :group 'files)
@@ -42,26 +44,31 @@ Its output as a unibyte string, through pipes both ways; an error
 with what it said on standard error where it fails."
   (let* ((out (generate-new-buffer " *scramble-out*"))
          (err (generate-new-buffer " *scramble-err*"))
-         (proc nil))
+         (proc nil) (stderr nil))
     (unwind-protect
         (progn
           (dolist (b (list out err))
             (with-current-buffer b (set-buffer-multibyte nil)))
+          (setq stderr (make-pipe-process :name "scramble stderr" :buffer err
+                                          :coding 'binary :noquery t
+                                          :sentinel #'ignore))
           (setq proc (make-process :name program :buffer out
                                    :command (cons program args)
                                    :connection-type 'pipe
                                    :coding 'binary :noquery t
                                    :sentinel #'ignore
-                                   :stderr err))
-          (when input
-            (process-send-string proc input))
-          (process-send-eof proc)
+                                   :stderr stderr))
+          ;; A program that has ended (or never read) is judged by its
+          ;; status below.
+          (ignore-errors
+            (when input
+              (process-send-string proc input))
+            (process-send-eof proc))
           (while (accept-process-output proc))
           (while (process-live-p proc)
             (accept-process-output proc 0.05))
-          (let ((stderr-proc (get-buffer-process err)))
-            (when stderr-proc
-              (while (accept-process-output stderr-proc 0))))
+          (while (process-live-p stderr)
+            (accept-process-output stderr 0.05))
           (unless (and (eq (process-status proc) 'exit)
                        (zerop (process-exit-status proc)))
             (error "%s failed: %s" program
@@ -71,6 +78,8 @@ with what it said on standard error where it fails."
                            (format "status %d" (process-exit-status proc))
                          said)))))
           (with-current-buffer out (buffer-string)))
+      (when stderr
+        (delete-process stderr))
       (kill-buffer out)
       (kill-buffer err))))
 
@@ -95,7 +104,9 @@ Its backups need nothing: they are the old scrambled file."
 (defun scramble--insert-file-contents (file &optional visit beg end replace)
   "`insert-file-contents' of the plain text of the scrambled FILE."
   (setq file (expand-file-name file))
-  (if (not (file-exists-p file))
+  ;; `insert-file-contents-literally' and `find-file-literally' read the
+  ;; scrambled bytes.
+  (if (or (not (file-exists-p file)) (eq coding-system-for-read 'no-conversion))
       (scramble--real 'insert-file-contents file visit beg end replace)
     (let* ((plain (scramble--call unscramble-program (list "--" file) nil))
            (plain (substring plain (min (or beg 0) (length plain))
@@ -129,7 +140,10 @@ Its backups need nothing: they are the old scrambled file."
                                  (or start (point-min)) (or end (point-max))
                                  buffer-file-coding-system nil file)
                       buffer-file-coding-system)))
-        (if (or (null chosen) (eq chosen t)) buffer-file-coding-system chosen))
+        (if (or (null chosen) (eq chosen t))
+            buffer-file-coding-system
+          ;; With the line ends of the buffer's, where it names none.
+          (merge-coding-systems chosen buffer-file-coding-system)))
       'utf-8-unix))
 
 (defun scramble--write-region (start end file &optional append visit lockname mustbenew)
@@ -154,7 +168,6 @@ Its backups need nothing: they are the old scrambled file."
                                   (concat "." (file-name-nondirectory target) ".")
                                   (file-name-directory target))
                                  nil ".tmp")))
-      (setq last-coding-system-used coding)
       (condition-case failure
           (progn
             (let ((coding-system-for-write 'no-conversion))
@@ -164,6 +177,9 @@ Its backups need nothing: they are the old scrambled file."
             (scramble--real 'rename-file temp target t))
         (error (ignore-errors (delete-file temp))
                (signal (car failure) (cdr failure))))
+      ;; What the save takes for the buffer's coding system, after the
+      ;; write of the scrambled bytes set it.
+      (setq last-coding-system-used coding)
       (when (or (eq visit t) (stringp visit))
         (when (stringp visit)
           (setq buffer-file-name (expand-file-name visit)))
