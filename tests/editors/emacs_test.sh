@@ -18,7 +18,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/plain" "$work/edit" "$work/home" "$work/tmp"
 make_texts "$work/plain"
 HOME=$work/home TMPDIR=$work/tmp
-export PATH HOME TMPDIR
+# LeakSanitizer cannot run under strace: programs built with the
+# sanitizers would fail at their end.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+export PATH HOME TMPDIR ASAN_OPTIONS
 mark="Plain line added in Emacs"
 printf '%s\n' "$mark" > "$work/needles"
 grep -E '.{16}' "$samples/letter.txt" >> "$work/needles"

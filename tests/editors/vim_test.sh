@@ -20,7 +20,10 @@ trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 mkdir "$work/plain" "$work/edit" "$work/script" "$work/home" "$work/tmp" "$work/log"
 make_texts "$work/plain"
 HOME=$work/home TMPDIR=$work/tmp
-export PATH HOME TMPDIR
+# LeakSanitizer cannot run under strace: programs built with the
+# sanitizers would fail at their end.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+export PATH HOME TMPDIR ASAN_OPTIONS
 mkdir "$HOME/swap" "$HOME/undo" "$HOME/backup"
 # The line each edit adds, and lines of the letter: what must not be found.
 mark="Plain line added in vim"
