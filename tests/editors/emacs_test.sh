@@ -41,7 +41,9 @@ scramble "$work/plain/mail.txt" > "$work/plain/mail.scr"
 
 cat > "$work/table.el" <<EOF2
 (setq require-final-newline nil make-backup-files t auto-save-default t
-      auto-save-interval 1)
+      auto-save-interval 1
+      ;; Backups of files under /tmp too, where the test runs.
+      backup-enable-predicate (lambda (_) t))
 (defvar results nil)
 (defun check (what ok) (push (concat (if ok "ok   " "FAIL ") what) results))
 (cd "$work/edit/")
@@ -99,6 +101,7 @@ expect() {  # expect WHAT FILE WANTED: FILE has the bytes of WANTED
     fi
 }
 for t in $texts; do
+    expect "$t: the backup is the old scrambled file" "$work/edit/$t.scr~" "$work/plain/$t.scr"
     expect "$t: saved unchanged, the same bytes" "$work/edit/$t-same.scr" "$work/plain/$t.scr"
     for how in "" -region -other; do
         expect "$t: edited, written${how:+ as $t$how.scr}" "$work/edit/$t$how.scr" \

@@ -47,37 +47,48 @@ sed -n 2,3p "$work/plain/letter.edited" | scramble > "$work/plain/part.scr"
 printf 'Meet me at the harbour at noon.\nBring the map.\n' > "$work/plain/mail.txt"
 scramble "$work/plain/mail.txt" > "$work/plain/mail.scr"
 
+# vim's standard input: a pipe that stays open and empty.  vim -es takes
+# the end of its input, which it may look at while a program runs, as the
+# end of the session.
+mkfifo "$work/stdin"
+exec 3<> "$work/stdin"
 # vim [VIM ARGUMENTS]: vim with the plugin, swap, undo and backup files,
 # and viminfo, all turned on.
 vim_run() {
-    vim -es -N -u NONE -i "$HOME/.viminfo" --cmd "set viminfo='100,<50,s10,h" \
+    timeout 120 vim -es -N -u NONE -i "$HOME/.viminfo" --cmd "set viminfo='100,<50,s10,h" \
         --cmd "set swapfile directory=$HOME/swap// undofile undodir=$HOME/undo" \
         --cmd "set backup writebackup backupdir=$HOME/backup" \
-        --cmd "source $plugin" "$@" < /dev/null
+        --cmd "source $plugin" "$@" < "$work/stdin"
 }
 
 cat > "$work/script/table.vim" <<VIM
 let s:results = []
+redir >> $work/log/messages
 function! s:Check(what, ok) abort
   call add(s:results, (a:ok ? 'ok   ' : 'FAIL ') . a:what)
 endfunction
 cd $work/edit
 for t in split('$texts')
-  execute 'edit ' . t . '-same.scr'
-  call s:Check(t . ': no swap file', !&swapfile && !&undofile)
-  write
-  bwipeout
-  execute 'edit ' . t . '.scr'
-  call append(0, '$mark')
-  call s:Check(t . ': modified', &modified)
-  " What a swap file would hold, written to it now.
-  silent! preserve
-  write
-  call s:Check(t . ': not modified after :w', !&modified)
-  execute 'write ' . t . '-other.scr'
-  execute 'saveas ' . t . '-saveas.scr'
-  call s:Check(t . ': :saveas names the buffer', expand('%:t') ==# t . '-saveas.scr')
-  bwipeout
+  try
+    execute 'edit ' . t . '-same.scr'
+    call s:Check(t . ': no swap file', !&swapfile && !&undofile)
+    write
+    bwipeout
+    execute 'edit ' . t . '.scr'
+    call append(0, '$mark')
+    call s:Check(t . ': modified', &modified)
+    " What a swap file would hold, written to it now.
+    silent! preserve
+    write
+    call s:Check(t . ': not modified after :w', !&modified)
+    execute 'write ' . t . '-other.scr'
+    execute 'saveas ' . t . '-saveas.scr'
+    call s:Check(t . ': :saveas names the buffer', expand('%:t') ==# t . '-saveas.scr')
+    bwipeout
+  catch
+    call s:Check(t . ': ' . v:exception . ' at ' . v:throwpoint, 0)
+    silent! bwipeout!
+  endtry
 endfor
 " :read of a scrambled file, and a write of lines 2 and 3.
 edit letter.scr
@@ -94,6 +105,7 @@ call s:Check(':Scramble gives the bytes of scramble', s:scrambled ==# readfile('
 call s:Check(':Scramble leaves the other lines', getline(1) ==# 'before' && getline('\$') ==# 'after')
 execute '2,' . (line('\$') - 1) . 'Unscramble'
 call s:Check(':Unscramble gives the lines back', getline(1, '\$') ==# ['before', 'Meet me at the harbour at noon.', 'Bring the map.', 'after'])
+redir END
 call writefile(s:results, '$work/results')
 qall!
 VIM
@@ -102,14 +114,14 @@ if ! command -v strace > /dev/null 2>&1; then
     echo "FAIL strace is not installed"
     exit 1
 fi
-strace -f -qq -y -xx -s 10000000 -o "$work/trace" \
+timeout 300 strace -f -qq -y -xx -s 10000000 -o "$work/trace" \
     -e trace=open,openat,creat,write,writev,pwrite64,pwritev,pwritev2 \
     vim -es -N -u NONE -i "$HOME/.viminfo" --cmd "set viminfo='100,<50,s10,h" \
         --cmd "set swapfile directory=$HOME/swap// undofile undodir=$HOME/undo" \
         --cmd "set backup writebackup backupdir=$HOME/backup" \
-        --cmd "source $plugin" -S "$work/script/table.vim" < /dev/null ||
+        --cmd "source $plugin" -S "$work/script/table.vim" < "$work/stdin" ||
     fail "vim ended with status $?"
-cat "$work/results" || fail "vim wrote no results"
+cat "$work/results" || { fail "vim wrote no results"; cat "$work/log/messages"; }
 if grep -q '^FAIL' "$work/results"; then
     failed=$((failed + 1))
 fi
@@ -176,8 +188,8 @@ if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$work" && chmod 777 "$work/log"
     as_nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
     (vim_run() {
-        HOME=$work/log TMPDIR=$work/log $as_nobody vim -es -N -u NONE -i NONE \
-            --cmd "source $plugin" "$@" < /dev/null
+        HOME=$work/log TMPDIR=$work/log timeout 120 $as_nobody vim -es -N -u NONE -i NONE \
+            --cmd "source $plugin" "$@" < "$work/stdin"
      }
      fails "a read-only file in a read-only folder" "$work/locked/letter.scr")
 else
