@@ -20,6 +20,8 @@ cd "$(dirname "$0")"
 need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
 time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db groff-base mandoc zip unzip
 python3 vim chromium"
+# The editors, the pager and git, each tested with scrambled files.
+need="$need emacs-nox less git strace"
 # Node and npm may come from elsewhere, and Debian's npm then conflicts with
 # that node's own: only where one is missing.
 command -v node > /dev/null || need="$need nodejs"
@@ -167,6 +169,17 @@ echo "== Debian distribution flags, and the package"
     cmp root/usr/share/scramble/web/scramble.html web/scramble.html
     lintian_silent "$deb"
     echo "test.sh: $deb installs and runs, and lintian --pedantic --display-info finds nothing"
+    # The editors' and the pager's files, the site-start.d file a conffile
+    # that loads the library where the package puts it.
+    for f in usr/bin/scramble-lessfilter usr/share/vim/vimfiles/plugin/scramble.vim \
+        usr/share/emacs/site-lisp/scramble/scramble.el etc/emacs/site-start.d/50scramble.el; do
+        [ -f "root/$f" ] || { echo "test.sh: the package holds no /$f" >&2; exit 1; }
+    done
+    [ -x root/usr/bin/scramble-lessfilter ]
+    [ "$(readlink root/usr/share/man/man1/scramble-lessfilter.1.gz)" = scramble.1.gz ]
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -q -x /etc/emacs/site-start.d/50scramble.el
+    grep -q -F '"/usr/share/emacs/site-lisp/scramble"' root/etc/emacs/site-start.d/50scramble.el
+    echo "test.sh: the package holds the vim plugin, the Emacs library with its conffile, and the lessfilter"
 )
 
 echo "== the Debian package as the README makes it"
@@ -207,7 +220,7 @@ echo "== the Windows zip"
     top=${zip%.zip}
     unzip -Z1 "$zip" > contents
     printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt scramble.exe scramble.html scramble.txt \
-        unscramble.exe |
+        scramble.vim unscramble.exe |
         sed "s|^|$top/|" | cmp - contents
     # The texts: ASCII, CR LF line ends, the licence and the copyright
     # file as they are.
@@ -222,6 +235,7 @@ echo "== the Windows zip"
     done < contents
     perl -pe 's/\n/\r\n/' ../../LICENSE | cmp - "unpacked/$top/LICENSE.txt"
     perl -pe 's/\n/\r\n/' ../../packaging/copyright | cmp - "unpacked/$top/COPYRIGHT.txt"
+    perl -pe 's/\n/\r\n/' ../../editors/scramble.vim | cmp - "unpacked/$top/scramble.vim"
     cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
     cmp ../windows/unscramble.exe "unpacked/$top/unscramble.exe"
     cmp ../web/scramble.html "unpacked/$top/scramble.html"
