@@ -111,7 +111,7 @@ size_t decode_fused(decoder& state, const uint8_t* in, size_t n, uint8_t* out, b
         state.tab = false;
     }
     while (p != end) {
-        const size_t run = run_of_codes<fused>(p, static_cast<size_t>(end - p), o);
+        const size_t run = run_of_codes<fused, 0x20, -1>(p, static_cast<size_t>(end - p), o);
         p += run;
         o += run;
         if (p == end) break;

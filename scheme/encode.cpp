@@ -101,7 +101,7 @@ size_t encode_fused(encoder& state, const uint8_t* in, size_t n, uint8_t* out, b
         state.tab = false;
     }
     while (p != end) {
-        const size_t run = run_of_codes<fused>(p, static_cast<size_t>(end - p), o);
+        const size_t run = run_of_codes<fused, 0x20, 1>(p, static_cast<size_t>(end - p), o);
         p += run;
         o += run;
         if (p == end) break;
@@ -109,6 +109,10 @@ size_t encode_fused(encoder& state, const uint8_t* in, size_t n, uint8_t* out, b
         if (const uint8_t code = fused.code[c]) {
             *o++ = code;
         } else if (crlf && c == text_cr) {
+            if (p != end && *p == text_lf) {  // the end of a line, at once
+                *o++ = newline_code;
+                ++p;
+            }
         } else if (crlf && c == text_eof) {
             ended = true;
             break;

@@ -279,7 +279,8 @@ const stream_case stream_cases[] = {
     {.name = "input ends at the first 0x1A",
      .reads = {"abcdefgh ij\r\nk", "l\x1Amn", "never read"},
      .scramble_reads = 2},
-    {.name = "a whole read of nothing but CRs", .reads = {bytes(16384, '\r'), "hello, world\r\n"}},
+    {.name = "a whole read of nothing but CRs",
+     .reads = {bytes(platform::std_streams::block, '\r'), "hello, world\r\n"}},
     {.name = "empty", .reads = {}},
     {.name = "one byte", .reads = {"a"}},
     {.name = "short line", .reads = {"ab\r\n"}},
@@ -291,22 +292,22 @@ const stream_case stream_cases[] = {
     {.name = "arbitrary bytes in small reads",
      .reads = in_reads(random_bytes(20000, 12, false), 777)},
     {.name = "disk full",
-     .reads = in_reads(faulty, 16384),
+     .reads = in_reads(faulty, platform::std_streams::block),
      .disk_room = 30000,
      .status = 1,
      .err = ": write error\r\n"},
     {.name = "disk full at once",
-     .reads = in_reads(faulty, 16384),
+     .reads = in_reads(faulty, platform::std_streams::block),
      .disk_room = 0,
      .status = 1,
      .err = ": write error\r\n"},
     {.name = "write fails",
-     .reads = in_reads(faulty, 16384),
+     .reads = in_reads(faulty, platform::std_streams::block),
      .fail_write_at = 2,
      .status = 1,
      .err = ": write error\r\n"},
     {.name = "read fails",
-     .reads = in_reads(faulty, 16384),
+     .reads = in_reads(faulty, platform::std_streams::block),
      .fail_read_at = 2,
      .status = 1,
      .err = ": read error\r\n"},
@@ -383,8 +384,10 @@ TEST(DosStreams, RoundTripOfACrLfText) {
 TEST(DosStreams, CommandLine) {
     const bytes a = "Dear Ada,\r\n\tthe parcel\x1A after the end", b = "left on Tuesday.\r\n";
     const bytes c1 = "Sub one\r\n", c2 = "Sub two, longer\r\n";
-    // Longer than one read of 16 KiB; and one whose ^Z ends its first read.
-    const bytes long_text = crlf_text(40000), z_end = crlf_text(16383) + "\x1A" + crlf_text(900);
+    // Longer than one read; and one whose ^Z ends its first read.
+    const size_t block = platform::std_streams::block;
+    const bytes long_text = crlf_text(2 * block + 3000),
+                z_end = crlf_text(block - 1) + "\x1A" + crlf_text(900);
     const struct {
         const char* name;
         std::vector<const char*> args;

@@ -23,8 +23,10 @@ public:
     using file = uint16_t;   // a DOS handle
     using error = uint16_t;  // a DOS error code; 0 where DOS gives none
 
-    // The image, its buffers and the stack share one 64 KiB segment.
-    static constexpr size_t block = 16 * 1024;
+    // The image, its buffers and the stack share one 64 KiB segment: a
+    // read and room for its output, twice as much, are 54 KiB.  A DOS call
+    // costs far more than a byte, so each moves as many as fit.
+    static constexpr size_t block = 18 * 1024;
     static constexpr option_syntax syntax = {false, true};
     static constexpr bool gnu = false;
     static constexpr const char* line_end = "\r\n";

@@ -48,13 +48,17 @@ printf '\311\315\315\315\315\315\273\r\n\272 Menu \272\r\n\310\315\315\315\315\3
 printf '\277\353\235\327\200\343\261\216\ttail\r\n' > PRO0A.TXT
 printf '\302\356\240\332\203\346\264\221\ttail\r\n' > PRO0D.TXT
 printf '\317\373\255\347\220\363\301\236\ttail\r\n' > PRO1A.TXT
+# How much one read of the DOS programs takes, as their streams say.
+block=$(sed -n 's/.* block = \([0-9]*\) \* 1024;.*/\1/p' "$here/../../platform/dos/std_streams.h")
+[ -n "$block" ] || { echo "no block size in platform/dos/std_streams.h" >&2; exit 1; }
+block=$((block * 1024))
 # Tabs at the end: of the text, before its last line end, and of the first
 # read of a file (whose scrambled form has its 0x0A at the end of a read too).
 printf 'Ends in a tab:\t' > TABEND.TXT
 printf 'Tabbed\tlast line\t\r\n' > TABCRLF.TXT
-perl -e 'print "x" x 16383, "\tafter the first read\r\n"' > TAB16K.TXT
+perl -e 'print "x" x ($ARGV[0] - 1), "\tafter the first read\r\n"' "$block" > TABREAD.TXT
 # A whole read of nothing but carriage returns, then text.
-perl -e 'print "\r" x 16384, "hello\r\n"' > CRS.TXT
+perl -e 'print "\r" x $ARGV[0], "hello\r\n"' "$block" > CRS.TXT
 # Arbitrary bytes for UNSCRAMB, 0x1A and 0x0D among them, read to the end.
 perl -e 'srand(7); print map { chr(int(rand(256))) } 1 .. 6000;
          print "\x1a\r\nafter the ^Z"' > RANDOM.BIN
@@ -63,7 +67,7 @@ perl -e 'srand(7); print map { chr(int(rand(256))) } 1 .. 6000;
 printf '\270\001\114\315\041' > EXIT1.COM
 
 plains="LETTER MIXED BIG EMPTY SHORT2 SHORT7 SHORTNL GARCON POUND BOXES PRO0A PRO0D PRO1A CRS
-TABEND TABCRLF TAB16K"
+TABEND TABCRLF TABREAD"
 
 : > rows
 # row PROGRAM INPUT OUTPUT WANT STATUS [ARGUMENTS]
