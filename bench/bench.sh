@@ -16,8 +16,9 @@
 # mode, the start-up time against cat's, instructions per input byte from
 # callgrind, and each code path in-process.  Prints tables and judges
 # nothing.
-# usage: bench/bench.sh [ROUNDS] [MIB] [CPUS]...
-#   defaults: 9 rounds, 256 MiB, pinned to taskset -c 0-5 and to 0,1
+# usage: [BENCH_BEFORE=DIR] bench/bench.sh [ROUNDS] [MIB] [CPUS]...
+#   defaults: 9 rounds, 256 MiB, pinned to taskset -c 0-5 and to 0,1; DIR
+#   holds the programs of another build, timed beside these as "before"
 set -euo pipefail
 rounds=${1:-9}
 mib=${2:-256}
@@ -65,6 +66,13 @@ for i in "${inputs[@]}"; do cases+=("$i|$i|cat|" "$i.scr|$i.scr|cat|"); done
 for i in "${inputs[@]}"; do
     cases+=("scramble $i|$i|$bin/scramble|$i.scr" "unscramble $i|$i.scr|$bin/unscramble|$i")
 done
+# BENCH_BEFORE: a folder of other builds' programs, timed in the same rounds.
+if [ -n "${BENCH_BEFORE:-}" ]; then
+    for i in "${inputs[@]}"; do
+        cases+=("before scramble $i|$i|$BENCH_BEFORE/scramble|$i.scr"
+            "before unscramble $i|$i.scr|$BENCH_BEFORE/unscramble|$i")
+    done
+fi
 
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
@@ -149,7 +157,7 @@ echo "peak RSS, KiB: to a pipe, to a file, to a file on one processor"
 printf '%-18s %8s %8s %8s %9s\n' "PROG on input" pipe file file1 "instr/B"
 for c in "${cases[@]}"; do
     IFS='|' read -r name input prog other <<< "$c"
-    case $prog in "$bin"/*) ;; *) continue ;; esac
+    case $prog in "$bin"/* | "${BENCH_BEFORE:-/nowhere}"/*) ;; *) continue ;; esac
     ib=-
     command -v valgrind > /dev/null && ib=$(ipb "$prog" "${file[$input]}")
     printf '%-18s %8s %8s %8s %9s\n' "$name" "$(rss "$prog" "${file[$input]}" pipe)" \
