@@ -503,9 +503,6 @@ DWORD FormatMessageW(DWORD flags, const void* source, DWORD id, DWORD language, 
 
 namespace {
 
-uint8_t in_buf[platform::std_streams::block];
-uint8_t out_buf[scramble::out_room(platform::std_streams::block)];
-
 struct program {
     const char* name;
     int (*run)();
@@ -513,29 +510,19 @@ struct program {
     bool one_text;                       // the operands make one text
 };
 
-template <class Loop>
-int run_program(const char* name, const char* summary, Loop loop) {
+// Each program, run as its main() runs it; the command line is the fake's.
+template <int (*program)(platform::std_streams&, int, char**)>
+int run_program() {
     platform::std_streams io;
     char arg0[] = "x.exe";
     char* argv[] = {arg0, nullptr};
-    if (io.start(name, 1, argv, summary)) loop(io);
-    return io.finish();
+    return program(io, 1, argv);
 }
 
 const program programs[] = {
-    {"scramble",
-     [] {
-         return run_program("scramble", "Scramble.", [](platform::std_streams& io) {
-             scramble::run(io, in_buf, sizeof in_buf, out_buf);
-         });
-     },
+    {"scramble", run_program<scramble::program<platform::std_streams>>,
      [](const bytes& in) { return support::encode(in); }, true},
-    {"unscramble",
-     [] {
-         return run_program("unscramble", "Unscramble.", [](platform::std_streams& io) {
-             unscramble::run(io, in_buf, sizeof in_buf, out_buf);
-         });
-     },
+    {"unscramble", run_program<unscramble::program<platform::std_streams>>,
      [](const bytes& in) { return support::decode(in); }, false},
 };
 
