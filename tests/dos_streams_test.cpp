@@ -459,8 +459,13 @@ TEST(DosStreams, CommandLine) {
             EXPECT_EQ(d.opened, d.closed);
             for (uint8_t mode : d.modes) EXPECT_EQ(mode, platform::dos::read_only);
             if (std::string(c.name).rfind("usage", 0) == 0) {
-                EXPECT_EQ(d.out.find("Usage: " + std::string(prog.name) + " [/CRLF] [FILE]...\r\n"),
-                          0u);
+                EXPECT_EQ(d.out, "Usage: " + std::string(prog.name) + " [/CRLF] [FILE]...\r\n" +
+                                     prog.summary +
+                                     "\r\n"
+                                     "With no FILE, read standard input.\r\n"
+                                     "/CRLF: the text has CR LF line ends, as it always has on "
+                                     "DOS.\r\n"
+                                     "ERRORLEVEL 0: done, 1: an error, 2: a bad switch.\r\n");
                 continue;
             }
             bytes input, each;

@@ -1192,6 +1192,18 @@ TEST(Win32Streams, Messages) {
         EXPECT_TRUE(f.in_wants.empty());
     }
     // The usage and the version, with CR LF line ends.
+    const bytes usage =
+        "Usage: scramble [--crlf] [FILE]...\r\n"
+        "Scramble the FILEs, read as one text, or standard input.\r\n"
+        "With no FILE, or when FILE is -, read standard input.\r\n"
+        "\r\n"
+        "  /crlf, --crlf  plain text with CR LF line ends, as DOS keeps it: for a text\r\n"
+        "                 that a DOS user, or a user of --crlf, wrote or will read\r\n"
+        "  /?, --help     display this help and exit\r\n"
+        "      --version  output version information and exit\r\n"
+        "\r\n"
+        "Exit status is 0 on success, 1 after a read or write error, and 2\r\n"
+        "after a bad option or switch.\r\n";
     for (const auto& [args, start] : std::vector<std::pair<u16, bytes>>{
              {u"/?", "Usage: scramble [--crlf] [FILE]...\r\n"},
              {u"--help", "Usage: scramble [--crlf] [FILE]...\r\n"},
@@ -1203,6 +1215,9 @@ TEST(Win32Streams, Messages) {
         EXPECT_EQ(programs[0].run(), 0);
         EXPECT_EQ(f.written.find(start), 0u) << f.written;
         EXPECT_EQ(f.written.find('\n'), f.written.find("\r\n") + 1);
+        if (args != u"--version") {
+            EXPECT_EQ(f.written, usage);
+        }
         EXPECT_EQ(f.err, "");
     }
 }
