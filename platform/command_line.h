@@ -10,7 +10,7 @@
 namespace platform {
 
 struct option_syntax {
-    bool gnu;       // -x and --long options, -- ends them, - is standard input
+    bool dashes;    // -x and --long options, -- ends them, - is standard input
     bool switches;  // /x switches, which may be joined, as in /X/Y
 };
 
@@ -137,7 +137,7 @@ command_line parse(int argc, char** argv) {
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         char* a = argv[i];
-        if (options && s.gnu && a[0] == '-' && a[1] != '\0') {
+        if (options && s.dashes && a[0] == '-' && a[1] != '\0') {
             if (a[1] == '-' && a[2] == '\0') {
                 options = false;
                 continue;

@@ -15,7 +15,7 @@
 
 namespace platform {
 
-// The int 21h calls behind the front; see platform/front.h.  Messages keep
+// The int 21h calls behind the front; see platform/system.h.  Messages keep
 // DOS's short form: names as they were typed (an 8.3 command tail holds no
 // control characters), and no reason for a read or write error.
 class dos_system {
@@ -26,7 +26,8 @@ public:
     // The image, its buffers and the stack share one 64 KiB segment.
     static constexpr size_t block = 16 * 1024;
     static constexpr option_syntax syntax = {false, true};
-    static constexpr bool gnu = false;
+    static constexpr bool gnu_messages = false;
+    static constexpr bool knows_output_file = false;  // DOS has no way to tell
     static constexpr const char* line_end = "\r\n";
     static constexpr size_t message_room = 0;
     static constexpr const char* help =
@@ -48,6 +49,7 @@ public:
     // No shell expands patterns on DOS: SCRAMBLE *.TXT does it itself.
     static constexpr bool wildcards = true;
     static constexpr error not_found = 2;
+    static constexpr char separators[] = "\\/:";
     bool expands(const char*) { return true; }
     bool find_first(const char* pattern, const char*& name);
     bool find_next(const char*& name);
@@ -59,7 +61,6 @@ public:
     uint8_t* room(uint8_t* own) { return own; }
     bool write(const uint8_t* buf, size_t n, error& e);
     bool close_output(error&) { return true; }
-    bool is_output(file) { return false; }  // DOS has no way to tell
     const char* text(error e);
     static constexpr error write_failed = 0xFFFF;
     void put_error(const char* s, size_t n);

@@ -15,7 +15,7 @@
 
 namespace platform {
 
-// The POSIX calls behind the front; see platform/front.h.
+// The POSIX calls behind the front; see platform/system.h.
 class posix_system {
 public:
     using file = int;
@@ -23,7 +23,8 @@ public:
 
     static constexpr size_t block = 256 * 1024;
     static constexpr option_syntax syntax = {true, false};
-    static constexpr bool gnu = true;
+    static constexpr bool gnu_messages = true;
+    static constexpr bool knows_output_file = true;
     static constexpr const char* line_end = "\n";
     static constexpr size_t message_room = 1024;
     static constexpr const char* help =
