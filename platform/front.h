@@ -13,6 +13,7 @@
 #include "platform/content.h"
 #include "platform/quote.h"
 #include "platform/system.h"
+#include "platform/usage.h"
 
 namespace platform {
 
@@ -210,7 +211,7 @@ bool front<System>::start(const char* prog, int argc, char** argv, const char* s
         case request::run:
             break;
         case request::help:
-            put_text(System::help, summary);
+            put_text(usage<System>.s, summary);
             return false;
         case request::version:
             if constexpr (System::syntax.dashes) {

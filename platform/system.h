@@ -48,6 +48,10 @@ concept system_data = requires {
     requires detail::same<decltype(S::knows_output_file), const bool>;
     // "\n" or "\r\n", in messages and the usage.
     requires detail::same<decltype(S::line_end), const char* const>;
+    // The usage points to a man page, prog(1), and to where the web page
+    // is installed, or nullptr.
+    requires detail::same<decltype(S::man_page), const bool>;
+    requires detail::same<decltype(S::web_page), const char* const>;
     // Bytes of a message's buffer, or 0 to write each piece at once.
     requires detail::same<decltype(S::message_room), const size_t>;
     // Operands with * or ? in their last part are patterns, which no shell

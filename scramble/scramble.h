@@ -47,8 +47,8 @@ void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     io.write(to, scheme::encode_end(state, to));
 }
 
-inline constexpr char name[] = "scramble";
-inline constexpr char summary[] = "Scramble the FILEs, read as one text, or standard input.";
+inline constexpr const char* name = "scramble";
+inline constexpr const char* summary = "Scramble the FILEs, read as one text, or standard input.";
 
 // The whole program, as main() and the tests run it: the command line, the
 // loop over blocks of the streams' size, and the exit status.

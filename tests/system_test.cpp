@@ -22,6 +22,8 @@ enum class part {
     gnu_messages,
     knows_output_file,
     line_end,
+    man_page,
+    web_page,
     message_room,
     wildcards,
     stores_crlf,
@@ -52,7 +54,7 @@ enum class part {
 const char* const names[] = {
     "none",         "file",         "error",       "block",
     "syntax",       "gnu_messages", "knows_output_file",
-    "line_end",     "message_room", "wildcards",   "stores_crlf",
+    "line_end",     "man_page",     "web_page",     "message_room", "wildcards",   "stores_crlf",
     "show_name",    "arguments",    "begin",       "std_input",
     "open",         "close",        "read",        "read returning int",
     "room",         "write",        "close_output", "text",
@@ -73,6 +75,8 @@ PIECE(file, using file = int)
 PIECE(error, using error = int)
 PIECE(block, static constexpr size_t block = 512)
 PIECE(line_end, static constexpr const char* line_end = "\n")
+PIECE(man_page, static constexpr bool man_page = false)
+PIECE(web_page, static constexpr const char* web_page = nullptr)
 PIECE(message_room, static constexpr size_t message_room = 0)
 PIECE(not_found, static constexpr int not_found = 2)
 #undef PIECE
@@ -121,6 +125,8 @@ struct fake : has_file<gone != part::file>,
               has_gnu_messages<gone != part::gnu_messages, all>,
               has_knows_output_file<gone != part::knows_output_file, all>,
               has_line_end<gone != part::line_end>,
+              has_man_page<gone != part::man_page>,
+              has_web_page<gone != part::web_page>,
               has_message_room<gone != part::message_room>,
               has_wildcards<gone != part::wildcards, all>,
               has_separators<!all                                ? 0

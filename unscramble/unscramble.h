@@ -44,8 +44,8 @@ void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     }
 }
 
-inline constexpr char name[] = "unscramble";
-inline constexpr char summary[] =
+inline constexpr const char* name = "unscramble";
+inline constexpr const char* summary =
     "Unscramble each FILE, a scrambled text of its own, or standard input.";
 
 // The whole program, as main() and the tests run it: the command line, the

@@ -30,12 +30,8 @@ public:
     static constexpr bool knows_output_file = false;  // DOS has no way to tell
     static constexpr const char* line_end = "\r\n";
     static constexpr size_t message_room = 0;
-    static constexpr const char* help =
-        "Usage: % [/CRLF] [FILE]...\r\n"
-        "$\r\n"
-        "With no FILE, read standard input.\r\n"
-        "/CRLF: the text has CR LF line ends, as it always has on DOS.\r\n"
-        "ERRORLEVEL 0: done, 1: an error, 2: a bad switch.\r\n";
+    static constexpr bool man_page = false;
+    static constexpr const char* web_page = nullptr;
 
     // DOS text mode: a text's files hold CR LF line ends and end at their
     // first ^Z.  The programs apply it themselves; the calls pass bytes.

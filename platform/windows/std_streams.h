@@ -30,18 +30,8 @@ public:
     static constexpr bool knows_output_file = true;
     static constexpr const char* line_end = "\r\n";
     static constexpr size_t message_room = 1024;
-    static constexpr const char* help =
-        "Usage: % [--crlf] [FILE]...\r\n"
-        "$\r\n"
-        "With no FILE, or when FILE is -, read standard input.\r\n"
-        "\r\n"
-        "  /crlf, --crlf  plain text with CR LF line ends, as DOS keeps it: for a text\r\n"
-        "                 that a DOS user, or a user of --crlf, wrote or will read\r\n"
-        "  /?, --help     display this help and exit\r\n"
-        "      --version  output version information and exit\r\n"
-        "\r\n"
-        "Exit status is 0 on success, 1 after a read or write error, and 2\r\n"
-        "after a bad option or switch.\r\n";
+    static constexpr bool man_page = false;
+    static constexpr const char* web_page = nullptr;
     size_t version(char* buf, size_t cap, const char* prog);
 
     // Files and pipes pass bytes unchanged, text and bytes alike, so that a
