@@ -183,5 +183,5 @@ for p in cat "$bin/scramble" "$bin/unscramble"; do
     printf '%-12s %6s\n' "${p##*/}" "$(echo "${up[$p]}" | median)"
 done
 echo
-echo "Each path of the format in-process, 128 KiB blocks, MB/s of input:"
+echo "Each path of the format in-process, 256 KiB blocks, as the programs read, MB/s of input:"
 "$bin/codec_bench"

@@ -1,6 +1,6 @@
-// In-process speed of each path of encode and decode, on 128 KiB blocks as
-// the programs use them: MB/s of input, median of several runs.  Judges
-// nothing.
+// In-process speed of each path of encode and decode, on blocks of the
+// size the Linux programs read: MB/s of input, median of several runs.
+// Judges nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -8,13 +8,14 @@
 #include <random>
 #include <vector>
 
+#include "platform/host/std_streams.h"
 #include "scheme/scheme.h"
 #include "tests/support.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
-constexpr size_t block = 128 * 1024;
+constexpr size_t block = platform::posix_system::block;
 
 // room: the output that a block may take.
 template <class State, class Fn>

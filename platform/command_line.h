@@ -10,7 +10,7 @@
 namespace platform {
 
 struct option_syntax {
-    bool gnu;       // -x and --long options, -- ends them, - is standard input
+    bool dashes;    // -x and --long options, -- ends them, - is standard input
     bool switches;  // /x switches, which may be joined, as in /X/Y
 };
 
@@ -36,26 +36,65 @@ struct command_line {
     bool crlf = false;  // --crlf or /CRLF: the plain text is stored as DOS stores it
 };
 
-namespace detail {
-
-// The options, long ones with their dashes and switches without their /,
-// in capitals.  One whose request is run is a setting: the operands still
-// follow.
+// The options: each by its long name, with the dashes, and by its switch,
+// without the /, in capitals, or by one of them alone.  One whose request
+// is run is a setting: the operands still follow.  The usage is made from
+// them (platform/usage.h): about in the full one, where a \n goes on in
+// the column of the others, and brief in DOS's short one, which lists the
+// settings alone.
 struct option {
     const char* name;
+    const char* switch_name;
     request what;
     bool crlf;  // it asks for DOS text on the plain side
+    const char* about;
+    const char* brief;
 };
 
-inline constexpr option long_options[] = {
-    {"--help", request::help, false},
-    {"--version", request::version, false},
-    {"--crlf", request::run, true},
+inline constexpr option option_table[] = {
+    {"--crlf", "CRLF", request::run, true,
+     "plain text with CR LF line ends, as DOS keeps it: for a text\n"
+     "that a DOS user, or a user of --crlf, wrote or will read",
+     "the text has CR LF line ends, as it always has on DOS."},
+    {"--help", "?", request::help, false, "display this help and exit", nullptr},
+    {"--version", nullptr, request::version, false, "output version information and exit",
+     nullptr},
 };
-inline constexpr option switches[] = {
-    {"?", request::help, false},
-    {"CRLF", request::run, true},
+
+namespace detail {
+
+// What the parser needs of the options that have one form, long names or
+// switches, made from the table at compile time: only these and the names
+// in them are in a program, not the texts of the usage.
+struct key {
+    const char* name;
+    request what;
+    bool crlf;
 };
+
+template <const char* option::*form>
+constexpr size_t with_form() {
+    size_t n = 0;
+    for (const auto& o : option_table) n += o.*form != nullptr;
+    return n;
+}
+
+template <const char* option::*form>
+struct keys {
+    key each[with_form<form>()];
+};
+
+template <const char* option::*form>
+constexpr keys<form> make_keys() {
+    keys<form> t{};
+    size_t i = 0;
+    for (const auto& o : option_table)
+        if (o.*form) t.each[i++] = {o.*form, o.what, o.crlf};
+    return t;
+}
+
+inline constexpr auto long_options = make_keys<&option::name>();
+inline constexpr auto switches = make_keys<&option::switch_name>();
 
 // Whether [p, end) names the switch name, in any case, as DOS takes them.
 inline bool is_switch(const char* p, const char* end, const char* name) {
@@ -73,8 +112,8 @@ inline void read_switches(char* a, command_line& c) {
     while (*a == '/') {
         char* end = a + 1;
         while (*end && *end != '/') ++end;
-        const option* found = nullptr;
-        for (const auto& o : switches)
+        const key* found = nullptr;
+        for (const auto& o : switches.each)
             if (is_switch(a + 1, end, o.name)) found = &o;
         if (!found) {
             *end = '\0';
@@ -95,9 +134,9 @@ inline void read_switches(char* a, command_line& c) {
 inline void read_long(char* a, command_line& c) {
     const char* end = a;
     while (*end && *end != '=') ++end;
-    const option* found = nullptr;
+    const key* found = nullptr;
     int matches = 0;
-    for (const auto& o : long_options) {
+    for (const auto& o : long_options.each) {
         const char* p = a;
         const char* q = o.name;
         while (p != end && *p == *q) ++p, ++q;
@@ -137,7 +176,7 @@ command_line parse(int argc, char** argv) {
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         char* a = argv[i];
-        if (options && s.gnu && a[0] == '-' && a[1] != '\0') {
+        if (options && s.dashes && a[0] == '-' && a[1] != '\0') {
             if (a[1] == '-' && a[2] == '\0') {
                 options = false;
                 continue;

@@ -1,54 +1,8 @@
 // The programs' streams on every platform: the command line, the operands
 // read one after another, standard output, and every message and exit
 // status.  The rules are here, once; each platform supplies only its
-// system's calls, as a class System with:
-//
-//   using file = ...;   using error = ...;     an open input; an error code
-//   static constexpr size_t block;             size of one read
-//   static constexpr option_syntax syntax;     how options are written
-//   static constexpr bool gnu;                 GNU messages: the system's
-//                                              words for errors, the
-//                                              same-file refusal
-//   void show_name(const char*, message& m);   a name in a message, as the
-//                                              system's shell takes it back,
-//                                              by m.add(text[, length])
-//   static constexpr const char* line_end;     "\n" or "\r\n"
-//   static constexpr const char* help;         the usage: % stands for the
-//                                              program's name, $ for what it
-//                                              does
-//   static constexpr size_t message_room;      bytes of a message buffer, or
-//                                              0 to write each piece at once
-//   bool stores_crlf(content) const;           text in DOS text mode
-//   void begin();                              after the command line
-//   file std_input();
-//   bool open(const char* name, file&, error&);
-//   void close(file);                          a file that open gave
-//   long read(file, uint8_t*, size_t cap, error&);  > 0 bytes, 0 the end,
-//                                              < 0 an error
-//   uint8_t* room(uint8_t* own);               where to make a block's output:
-//                                              own, or a buffer of the
-//                                              system's with as much room
-//   bool write(const uint8_t*, size_t, error&);    all of it; false with
-//                                              error 0: the reader has gone
-//   bool close_output(error&);                 at the end
-//   bool is_output(file);                      the input is the output's
-//                                              file, as cat refuses it
-//   const char* text(error);                   the error in words, or
-//                                              nullptr where none is known
-//   void put_error(const char*, size_t);       to standard error
-//   size_t version(char*, size_t cap, const char* prog);  what --version
-//                                              prints, where there is one
-//   void arguments(int& argc, char**& argv);   the command line as the
-//                                              system has it, if not argv
-//   static constexpr bool wildcards;           operands with * or ? in their
-//                                              last part are patterns, which
-//                                              no shell has expanded, and:
-//   bool expands(const char* operand);         whether it may be one
-//   bool find_first(const char* pattern, const char*& name);
-//   bool find_next(const char*& name);         the files it matches, each
-//                                              with the pattern's path
-//   static constexpr error not_found;          for a pattern that matches
-//                                              nothing
+// system's data and calls, as a class that meets platform::system
+// (platform/system.h).
 #ifndef PLATFORM_FRONT_H
 #define PLATFORM_FRONT_H
 
@@ -58,19 +12,12 @@
 #include "platform/command_line.h"
 #include "platform/content.h"
 #include "platform/quote.h"
+#include "platform/system.h"
+#include "platform/usage.h"
 
 namespace platform {
 
-// Where the last part of a name begins: after its last \, / or :, the
-// separators of DOS and Windows paths.  Only a last part can be a pattern.
-inline const char* last_part(const char* s) {
-    const char* last = s;
-    for (; *s; ++s)
-        if (*s == '\\' || *s == '/' || *s == ':') last = s + 1;
-    return last;
-}
-
-template <class System>
+template <system System>
 class front {
 public:
     static constexpr size_t block = System::block;
@@ -185,7 +132,7 @@ private:
 
     // Whether the last part of a name holds a wildcard.
     static bool is_pattern(const char* s) {
-        for (s = last_part(s); *s; ++s)
+        for (s = last_part(s, System::separators); *s; ++s)
             if (*s == '*' || *s == '?') return true;
         return false;
     }
@@ -216,7 +163,7 @@ private:
 
 // The usage and the version go to standard output: s with % for the
 // program's name and $ for the summary.
-template <class System>
+template <system System>
 void front<System>::put_text(const char* s, const char* summary) {
     while (*s && !write_failed_) {
         const char* p = s;
@@ -231,10 +178,10 @@ void front<System>::put_text(const char* s, const char* summary) {
     }
 }
 
-template <class System>
+template <system System>
 void front<System>::bad_option(const command_line& c) {
     status_ = 2;
-    if (!System::syntax.gnu || c.why == fault::bad_switch)
+    if (!System::gnu_messages || c.why == fault::bad_switch)
         return report(": invalid switch ", c.bad);
     switch (c.why) {
         case fault::unknown_long:
@@ -255,7 +202,7 @@ void front<System>::bad_option(const command_line& c) {
     message(*this, false).add("Try '").add(prog_).add(" --help' for more information.");
 }
 
-template <class System>
+template <system System>
 bool front<System>::start(const char* prog, int argc, char** argv, const char* summary) {
     prog_ = prog;
     sys_.arguments(argc, argv);
@@ -264,10 +211,10 @@ bool front<System>::start(const char* prog, int argc, char** argv, const char* s
         case request::run:
             break;
         case request::help:
-            put_text(System::help, summary);
+            put_text(usage<System>.s, summary);
             return false;
         case request::version:
-            if constexpr (System::syntax.gnu) {
+            if constexpr (System::syntax.dashes) {
                 char text[512];
                 write(reinterpret_cast<const uint8_t*>(text),
                       sys_.version(text, sizeof text, prog_));
@@ -283,7 +230,7 @@ bool front<System>::start(const char* prog, int argc, char** argv, const char* s
     return true;
 }
 
-template <class System>
+template <system System>
 void front<System>::close_input() {
     if (open_ && !from_stdin_) sys_.close(file_);
     open_ = false;
@@ -291,7 +238,7 @@ void front<System>::close_input() {
 
 // "prog: NAME: why", or for standard input "prog: read error: why", where
 // the system gives a why.
-template <class System>
+template <system System>
 void front<System>::fail_input(error e, bool reading) {
     status_ = 1;
     const char* why = sys_.text(e);
@@ -301,7 +248,7 @@ void front<System>::fail_input(error e, bool reading) {
         report(": ", name_, ": ", why ? why : "read error");
 }
 
-template <class System>
+template <system System>
 bool front<System>::next_name() {
     if constexpr (System::wildcards) {
         if (matching_ && sys_.find_next(name_)) return true;
@@ -321,12 +268,12 @@ bool front<System>::next_name() {
     }
 }
 
-template <class System>
+template <system System>
 bool front<System>::next() {
     close_input();
     while (!write_failed_ && !reader_gone_) {
         if (!next_name()) return false;
-        from_stdin_ = name_ == nullptr || (System::syntax.gnu && name_[0] == '-' && !name_[1]);
+        from_stdin_ = name_ == nullptr || (System::syntax.dashes && name_[0] == '-' && !name_[1]);
         if (name_ == nullptr) name_ = "-";
         error e{};
         if (from_stdin_) {
@@ -336,18 +283,20 @@ bool front<System>::next() {
             continue;
         }
         open_ = true;
-        if (System::gnu && sys_.is_output(file_)) {
-            status_ = 1;
-            report(": ", name_, ": input file is output file");
-            close_input();
-            continue;
+        if constexpr (System::knows_output_file) {
+            if (sys_.is_output(file_)) {
+                status_ = 1;
+                report(": ", name_, ": input file is output file");
+                close_input();
+                continue;
+            }
         }
         return true;
     }
     return false;
 }
 
-template <class System>
+template <system System>
 size_t front<System>::read(uint8_t* buf, size_t cap) {
     if (cap > block) cap = block;
     if (!open_ || write_failed_ || reader_gone_) return 0;
@@ -359,7 +308,7 @@ size_t front<System>::read(uint8_t* buf, size_t cap) {
     return 0;
 }
 
-template <class System>
+template <system System>
 bool front<System>::write(const uint8_t* buf, size_t n) {
     if (write_failed_ || reader_gone_) return false;
     if (n == 0) return true;
@@ -373,7 +322,7 @@ bool front<System>::write(const uint8_t* buf, size_t n) {
     return false;
 }
 
-template <class System>
+template <system System>
 int front<System>::finish() {
     close_input();
     // After a bad option nothing was written, and nothing is said of the

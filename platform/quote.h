@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "platform/utf8.h"
+
 namespace platform::quote {
 
 // The length of the UTF-8 sequence of a printable character at p, or 0
@@ -20,27 +22,10 @@ inline size_t printable(const char* s, bool utf8 = true) {
     const uint8_t c = p[0];
     if (c >= 0x20 && c < 0x7F) return 1;
     if (!utf8) return 0;
-    size_t n;
     uint32_t v;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        v = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        v = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        v = c & 0x07u;
-    } else {
-        return 0;
-    }
-    for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        v = v << 6 | (p[i] & 0x3Fu);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < least[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    if (v < 0xA0 || v == 0x2028 || v == 0x2029) return 0;  // C1 controls, line breaks
+    const size_t n = utf8::decode(s, SIZE_MAX, v);
+    if (n == utf8::invalid) return 0;
+    if (v < 0xA0 || v == 0x2028 || v == 0x2029) return 0;  // controls, C1 ones, line breaks
     return n;
 }
 

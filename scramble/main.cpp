@@ -4,14 +4,7 @@
 #include "std_streams.h"
 
 namespace {
-uint8_t in[platform::std_streams::block];
-uint8_t out[scramble::out_room(platform::std_streams::block)];
 platform::std_streams io;
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (io.start("scramble", argc, argv,
-                 "Scramble the FILEs, read as one text, or standard input."))
-        scramble::run(io, in, sizeof in, out);
-    return io.finish();
-}
+int main(int argc, char** argv) { return scramble::program(io, argc, argv); }

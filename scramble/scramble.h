@@ -1,4 +1,6 @@
-// The scrambler's loop, over any standard streams that offer
+// The scrambler: the program, and its loop, over any standard streams that
+// offer, besides what the program needs to start and finish (see
+// platform/front.h),
 //   bool next();                              // the next input; false: none
 //   size_t read(uint8_t* buf, size_t cap);   // 0: this input has ended
 //   uint8_t* room(uint8_t* own);              // where to make the next output
@@ -43,6 +45,19 @@ void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     }
     uint8_t* const to = io.room(out);
     io.write(to, scheme::encode_end(state, to));
+}
+
+inline constexpr const char* name = "scramble";
+inline constexpr const char* summary = "Scramble the FILEs, read as one text, or standard input.";
+
+// The whole program, as main() and the tests run it: the command line, the
+// loop over blocks of the streams' size, and the exit status.
+template <class Streams>
+int program(Streams& io, int argc, char** argv) {
+    static uint8_t in[Streams::block];
+    static uint8_t out[out_room(Streams::block)];
+    if (io.start(name, argc, argv, summary)) run(io, in, sizeof in, out);
+    return io.finish();
 }
 
 }  // namespace scramble

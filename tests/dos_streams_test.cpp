@@ -184,9 +184,6 @@ bool find_next() { return give_match(); }
 
 namespace {
 
-uint8_t in_buf[platform::std_streams::block];
-uint8_t out_buf[scheme::encode_room(platform::std_streams::block)];
-
 // A command line as a program gets it: argv[0], then writable copies of
 // args, as DOS's start-up makes them.
 struct argv_copy {
@@ -200,32 +197,26 @@ struct argv_copy {
     std::vector<char*> argv;
 };
 
-// Each program as its main() sets it up.
+// Each program, run as its main() runs it.
+template <int (*program)(platform::std_streams&, int, char**)>
+int run_program(std::vector<const char*> args) {
+    platform::std_streams io;
+    argv_copy line(args);
+    return program(io, line.argc(), line.argv.data());
+}
+
 struct program {
     const char* name;
+    const char* summary;
     int (*run)(std::vector<const char*> args);
     bytes (*model)(const bytes& input);  // what it writes for a whole input
     bool text_in;                        // each file is read in text mode
 };
 
 const program programs[] = {
-    {"scramble",
-     [](std::vector<const char*> args) {
-         platform::std_streams io;
-         argv_copy line(args);
-         if (io.start("scramble", line.argc(), line.argv.data(), "Scramble."))
-             scramble::run(io, in_buf, sizeof in_buf, out_buf);
-         return io.finish();
-     },
+    {"scramble", scramble::summary, run_program<scramble::program<platform::std_streams>>,
      [](const bytes& in) { return support::encode(from_file(in)); }, true},
-    {"unscramble",
-     [](std::vector<const char*> args) {
-         platform::std_streams io;
-         argv_copy line(args);
-         if (io.start("unscramble", line.argc(), line.argv.data(), "Unscramble."))
-             unscramble::run(io, in_buf, sizeof in_buf, out_buf);
-         return io.finish();
-     },
+    {"unscramble", unscramble::summary, run_program<unscramble::program<platform::std_streams>>,
      [](const bytes& in) { return to_file(support::decode(in)); }, false},
 };
 
@@ -471,8 +462,13 @@ TEST(DosStreams, CommandLine) {
             EXPECT_EQ(d.opened, d.closed);
             for (uint8_t mode : d.modes) EXPECT_EQ(mode, platform::dos::read_only);
             if (std::string(c.name).rfind("usage", 0) == 0) {
-                EXPECT_EQ(d.out.find("Usage: " + std::string(prog.name) + " [/CRLF] [FILE]...\r\n"),
-                          0u);
+                EXPECT_EQ(d.out, "Usage: " + std::string(prog.name) + " [/CRLF] [FILE]...\r\n" +
+                                     prog.summary +
+                                     "\r\n"
+                                     "With no FILE, read standard input.\r\n"
+                                     "/CRLF: the text has CR LF line ends, as it always has on "
+                                     "DOS.\r\n"
+                                     "ERRORLEVEL 0: done, 1: an error, 2: a bad switch.\r\n");
                 continue;
             }
             bytes input, each;

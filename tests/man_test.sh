@@ -15,7 +15,7 @@ export PATH
 sample=$3 groff=$4 web_page=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail=0
+. "$(cd "$(dirname "$0")" && pwd)/lib.sh"
 
 render() {  # render WIDTH: the page as plain text, one page long (the lint
     # step of test.sh reports groff's warnings)
@@ -52,18 +52,7 @@ done < "$work/examples"
 [ "$n" -gt 0 ] || { echo "FAIL no commands in EXAMPLES"; exit 1; }
 mkdir "$work/run"
 cp "$sample" "$work/run/letter.txt"
-i=1
-while [ "$i" -le "$n" ]; do
-    if (cd "$work/run" && sh "$work/cmd$i") > "$work/got$i" 2>&1 &&
-        cmp -s "$work/want$i" "$work/got$i"; then
-        printf 'ok   %s\n' "$(cat "$work/cmd$i")"
-    else
-        printf 'FAIL %s\n' "$(cat "$work/cmd$i")"
-        diff "$work/want$i" "$work/got$i" || true
-        fail=1
-    fi
-    i=$((i + 1))
-done
+run_examples "$work" "$n" "$work/run" strict
 
 key=$(render 1000 | tr -s ' ' | sed -n 's/.*The key is \([0-9a-f][0-9a-f]\( [0-9a-f][0-9a-f]\)*\)\..*/\1/p')
 got=$(head -c 8 /dev/zero | scramble | od -An -tx1 | sed 's/^ *//')

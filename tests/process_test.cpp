@@ -37,6 +37,14 @@ const char* const programs[] = {SCRAMBLE_BIN, UNSCRAMBLE_BIN};
 // (SCRAMBLE_STATIC) take no preloaded library.
 constexpr const char* emulator = SCRAMBLE_EMULATOR;
 
+// Where --help names the web page, in a build that makes it.
+#ifdef SCRAMBLE_WEB_INSTALLED
+const std::string web_page_lines =
+    "The same in a web browser, offline, from one file:\n  " SCRAMBLE_WEB_INSTALLED "\n";
+#else
+const std::string web_page_lines;
+#endif
+
 void exec_program(const char* prog, std::vector<char*> argv) {
     if (*emulator) {
         argv.insert(argv.begin(), const_cast<char*>(emulator));
@@ -582,6 +590,24 @@ TEST(Process, CommandLine) {
             EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [--crlf] [FILE]...\n"), 0u) << h.out;
             EXPECT_NE(h.out.find("--version"), std::string::npos);
             EXPECT_NE(h.out.find(name_of(prog) + "(1)"), std::string::npos);
+            const std::string n = name_of(prog);
+            EXPECT_EQ(h.out,
+                      "Usage: " + n + " [--crlf] [FILE]...\n" +
+                          (scr ? "Scramble the FILEs, read as one text, or standard input.\n"
+                               : "Unscramble each FILE, a scrambled text of its own, or standard "
+                                 "input.\n") +
+                          "With no FILE, or when FILE is -, read standard input.\n"
+                          "\n"
+                          "      --crlf     plain text with CR LF line ends, as DOS keeps it: for a "
+                          "text\n"
+                          "                 that a DOS user, or a user of --crlf, wrote or will "
+                          "read\n"
+                          "      --help     display this help and exit\n"
+                          "      --version  output version information and exit\n"
+                          "\n"
+                          "Exit status is 0 on success, 1 after a read or write error, and 2\n"
+                          "after a bad option.  See " +
+                          n + "(1).\n" + web_page_lines);
         }
         for (const char* v : {"--version", "--v", "--vers"}) {
             options version;

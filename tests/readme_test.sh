@@ -10,7 +10,7 @@ PATH=$(cd "$2" && pwd):$PATH
 export PATH
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail=0
+. "$(cd "$(dirname "$0")" && pwd)/lib.sh"
 
 # The first ``` block: "$ command" lines, each followed by what it prints.
 awk '/^```/ { if (seen++) exit; next } seen' "$readme" > "$work/block"
@@ -27,18 +27,7 @@ while IFS= read -r line; do
     esac
 done < "$work/block"
 [ "$n" -gt 0 ] || { echo "FAIL no commands in the example block"; exit 1; }
-i=1
-while [ "$i" -le "$n" ]; do
-    sh "$work/cmd$i" > "$work/got$i" || true
-    if cmp -s "$work/want$i" "$work/got$i"; then
-        printf 'ok   %s\n' "$(cat "$work/cmd$i")"
-    else
-        printf 'FAIL %s\n' "$(cat "$work/cmd$i")"
-        diff "$work/want$i" "$work/got$i" || true
-        fail=1
-    fi
-    i=$((i + 1))
-done
+run_examples "$work" "$n" .
 
 key=$(sed -n 's/.*The key is `\([0-9a-f ]*\)`.*/\1/p' "$readme")
 got=$(head -c 8 /dev/zero | scramble | od -An -tx1 | sed 's/^ *//')

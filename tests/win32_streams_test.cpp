@@ -503,9 +503,6 @@ DWORD FormatMessageW(DWORD flags, const void* source, DWORD id, DWORD language, 
 
 namespace {
 
-uint8_t in_buf[platform::std_streams::block];
-uint8_t out_buf[scramble::out_room(platform::std_streams::block)];
-
 struct program {
     const char* name;
     int (*run)();
@@ -513,29 +510,19 @@ struct program {
     bool one_text;                       // the operands make one text
 };
 
-template <class Loop>
-int run_program(const char* name, const char* summary, Loop loop) {
+// Each program, run as its main() runs it; the command line is the fake's.
+template <int (*program)(platform::std_streams&, int, char**)>
+int run_program() {
     platform::std_streams io;
     char arg0[] = "x.exe";
     char* argv[] = {arg0, nullptr};
-    if (io.start(name, 1, argv, summary)) loop(io);
-    return io.finish();
+    return program(io, 1, argv);
 }
 
 const program programs[] = {
-    {"scramble",
-     [] {
-         return run_program("scramble", "Scramble.", [](platform::std_streams& io) {
-             scramble::run(io, in_buf, sizeof in_buf, out_buf);
-         });
-     },
+    {"scramble", run_program<scramble::program<platform::std_streams>>,
      [](const bytes& in) { return support::encode(in); }, true},
-    {"unscramble",
-     [] {
-         return run_program("unscramble", "Unscramble.", [](platform::std_streams& io) {
-             unscramble::run(io, in_buf, sizeof in_buf, out_buf);
-         });
-     },
+    {"unscramble", run_program<unscramble::program<platform::std_streams>>,
      [](const bytes& in) { return support::decode(in); }, false},
 };
 
@@ -1205,6 +1192,18 @@ TEST(Win32Streams, Messages) {
         EXPECT_TRUE(f.in_wants.empty());
     }
     // The usage and the version, with CR LF line ends.
+    const bytes usage =
+        "Usage: scramble [--crlf] [FILE]...\r\n"
+        "Scramble the FILEs, read as one text, or standard input.\r\n"
+        "With no FILE, or when FILE is -, read standard input.\r\n"
+        "\r\n"
+        "  /crlf, --crlf  plain text with CR LF line ends, as DOS keeps it: for a text\r\n"
+        "                 that a DOS user, or a user of --crlf, wrote or will read\r\n"
+        "  /?, --help     display this help and exit\r\n"
+        "      --version  output version information and exit\r\n"
+        "\r\n"
+        "Exit status is 0 on success, 1 after a read or write error, and 2\r\n"
+        "after a bad option or switch.\r\n";
     for (const auto& [args, start] : std::vector<std::pair<u16, bytes>>{
              {u"/?", "Usage: scramble [--crlf] [FILE]...\r\n"},
              {u"--help", "Usage: scramble [--crlf] [FILE]...\r\n"},
@@ -1216,6 +1215,9 @@ TEST(Win32Streams, Messages) {
         EXPECT_EQ(programs[0].run(), 0);
         EXPECT_EQ(f.written.find(start), 0u) << f.written;
         EXPECT_EQ(f.written.find('\n'), f.written.find("\r\n") + 1);
+        if (args != u"--version") {
+            EXPECT_EQ(f.written, usage);
+        }
         EXPECT_EQ(f.err, "");
     }
 }

@@ -2,6 +2,9 @@
 # alike: the host g++ with -m16 and the flags below, our linker script, and
 # objcopy to a flat binary.  Needs SCRAMBLE_SOURCE_DIR.
 set(DOS_DIR ${SCRAMBLE_SOURCE_DIR}/platform/dos)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
 
 # Each function and table in a section of its own, and the unused ones left
 # out, so that each image holds only its own program's code; everything for

@@ -67,7 +67,7 @@ bool dos_system::find_first(const char* pattern, const char*& name) {
     dos::set_search_area(&found_);
     uint16_t code = 0;
     if (!dos::find_first(pattern, code)) return false;
-    const char* const last = last_part(pattern);
+    const char* const last = last_part(pattern, separators);
     for (dir_ = 0; pattern + dir_ != last && dir_ + 1 < sizeof path_; ++dir_)
         path_[dir_] = pattern[dir_];
     name = name_found();

@@ -15,7 +15,7 @@
 
 namespace platform {
 
-// The int 21h calls behind the front; see platform/front.h.  Messages keep
+// The int 21h calls behind the front; see platform/system.h.  Messages keep
 // DOS's short form: names as they were typed (an 8.3 command tail holds no
 // control characters), and no reason for a read or write error.
 class dos_system {
@@ -28,15 +28,12 @@ public:
     // costs far more than a byte, so each moves as many as fit.
     static constexpr size_t block = 18 * 1024;
     static constexpr option_syntax syntax = {false, true};
-    static constexpr bool gnu = false;
+    static constexpr bool gnu_messages = false;
+    static constexpr bool knows_output_file = false;  // DOS has no way to tell
     static constexpr const char* line_end = "\r\n";
     static constexpr size_t message_room = 0;
-    static constexpr const char* help =
-        "Usage: % [/CRLF] [FILE]...\r\n"
-        "$\r\n"
-        "With no FILE, read standard input.\r\n"
-        "/CRLF: the text has CR LF line ends, as it always has on DOS.\r\n"
-        "ERRORLEVEL 0: done, 1: an error, 2: a bad switch.\r\n";
+    static constexpr bool man_page = false;
+    static constexpr const char* web_page = nullptr;
 
     // DOS text mode: a text's files hold CR LF line ends and end at their
     // first ^Z.  The programs apply it themselves; the calls pass bytes.
@@ -50,6 +47,7 @@ public:
     // No shell expands patterns on DOS: SCRAMBLE *.TXT does it itself.
     static constexpr bool wildcards = true;
     static constexpr error not_found = 2;
+    static constexpr char separators[] = "\\/:";
     bool expands(const char*) { return true; }
     bool find_first(const char* pattern, const char*& name);
     bool find_next(const char*& name);
@@ -61,7 +59,6 @@ public:
     uint8_t* room(uint8_t* own) { return own; }
     bool write(const uint8_t* buf, size_t n, error& e);
     bool close_output(error&) { return true; }
-    bool is_output(file) { return false; }  // DOS has no way to tell
     const char* text(error e);
     static constexpr error write_failed = 0xFFFF;
     void put_error(const char* s, size_t n);

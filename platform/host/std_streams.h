@@ -15,7 +15,7 @@
 
 namespace platform {
 
-// The POSIX calls behind the front; see platform/front.h.
+// The POSIX calls behind the front; see platform/system.h.
 class posix_system {
 public:
     using file = int;
@@ -23,26 +23,16 @@ public:
 
     static constexpr size_t block = 256 * 1024;
     static constexpr option_syntax syntax = {true, false};
-    static constexpr bool gnu = true;
+    static constexpr bool gnu_messages = true;
+    static constexpr bool knows_output_file = true;
     static constexpr const char* line_end = "\n";
     static constexpr size_t message_room = 1024;
-    static constexpr const char* help =
-        "Usage: % [--crlf] [FILE]...\n"
-        "$\n"
-        "With no FILE, or when FILE is -, read standard input.\n"
-        "\n"
-        "      --crlf     plain text with CR LF line ends, as DOS keeps it: for a text\n"
-        "                 that a DOS user, or a user of --crlf, wrote or will read\n"
-        "      --help     display this help and exit\n"
-        "      --version  output version information and exit\n"
-        "\n"
-        "Exit status is 0 on success, 1 after a read or write error, and 2\n"
-        "after a bad option.  See %(1).\n"
+    static constexpr bool man_page = true;
 #ifdef SCRAMBLE_WEB_INSTALLED
-        "The same in a web browser, offline, from one file:\n"
-        "  " SCRAMBLE_WEB_INSTALLED "\n"
+    static constexpr const char* web_page = SCRAMBLE_WEB_INSTALLED;
+#else
+    static constexpr const char* web_page = nullptr;
 #endif
-        ;
     size_t version(char* buf, size_t cap, const char* prog);
 
     // POSIX stores text as it is: no CR LF, no ^Z.

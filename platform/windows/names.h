@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace platform::windows {
 
 struct argument {
@@ -46,34 +48,28 @@ inline std::string to_utf8(const char16_t* s, size_t n) {
     return out;
 }
 
-// How many bytes of s, from its start, are one whole UTF-8 sequence, or 0
-// where they are cut short at the end.  A byte that starts no sequence
+// How many bytes of s, from its start, are one whole sequence of WTF-8, or
+// 0 where they are cut short at the end.  A byte that starts no sequence
 // counts as one.
 inline size_t sequence(const char* s, size_t n) {
-    const auto c = static_cast<uint8_t>(s[0]);
-    const size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
-    if (len == 1) return 1;
-    for (size_t i = 1; i < len; ++i) {
-        if (i == n) return 0;
-        if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) return 1;
-    }
-    return len;
+    uint32_t c;
+    const size_t len = utf8::decode(s, n, c, true);
+    return len == utf8::invalid ? 1 : len;
 }
 
-// UTF-8 to UTF-16, the inverse of to_utf8.  A byte that is no part of a
-// sequence, which to_utf8 never writes, becomes U+FFFD.
+// WTF-8 to UTF-16, the inverse of to_utf8.  A byte that is no part of a
+// sequence, which to_utf8 never writes, becomes U+FFFD, and so does a
+// sequence cut short at the end.
 inline std::u16string to_utf16(const char* s, size_t n) {
     std::u16string out;
     for (size_t i = 0; i < n;) {
-        const auto c = static_cast<uint8_t>(s[i]);
-        const size_t len = sequence(s + i, n - i);
-        if (len <= 1) {
-            out += c < 0x80 ? static_cast<char16_t>(c) : u'\uFFFD';
+        uint32_t v;
+        const size_t len = utf8::decode(s + i, n - i, v, true);
+        if (len == utf8::invalid || len == 0) {
+            out += u'\uFFFD';
             ++i;
             continue;
         }
-        uint32_t v = c & (0x7F >> len);
-        for (size_t k = 1; k < len; ++k) v = v << 6 | (static_cast<uint8_t>(s[i + k]) & 0x3F);
         i += len;
         if (v >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));

@@ -79,7 +79,7 @@ bool win32_system::take(const void* find_data, const char*& name) {
 bool win32_system::find_first(const char* pattern, const char*& name) {
     if (search_ != nullptr) FindClose(search_);
     search_ = nullptr;
-    const char* const last = last_part(pattern);
+    const char* const last = last_part(pattern, separators);
     dir_.assign(pattern, last);
     dots_ = *last == '.';
     WIN32_FIND_DATAW d;
@@ -113,7 +113,7 @@ bool win32_system::open(const char* name, void*& f, unsigned long& e) {
     // A wildcard typed in quotes names a file, which no Windows name can
     // be: that file is missing, as a pattern that matches nothing is.
     if (e == ERROR_INVALID_NAME) {
-        for (const char* p = last_part(name); *p; ++p)
+        for (const char* p = last_part(name, separators); *p; ++p)
             if (*p == '*' || *p == '?') e = not_found;
     }
     return false;

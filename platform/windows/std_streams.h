@@ -17,7 +17,7 @@
 
 namespace platform {
 
-// The Win32 calls behind the front; see platform/front.h.  Options as on
+// The Win32 calls behind the front; see platform/system.h.  Options as on
 // Linux, and switches as on DOS: /? asks for the usage.
 class win32_system {
 public:
@@ -26,21 +26,12 @@ public:
 
     static constexpr size_t block = 256 * 1024;
     static constexpr option_syntax syntax = {true, true};
-    static constexpr bool gnu = true;
+    static constexpr bool gnu_messages = true;
+    static constexpr bool knows_output_file = true;
     static constexpr const char* line_end = "\r\n";
     static constexpr size_t message_room = 1024;
-    static constexpr const char* help =
-        "Usage: % [--crlf] [FILE]...\r\n"
-        "$\r\n"
-        "With no FILE, or when FILE is -, read standard input.\r\n"
-        "\r\n"
-        "  /crlf, --crlf  plain text with CR LF line ends, as DOS keeps it: for a text\r\n"
-        "                 that a DOS user, or a user of --crlf, wrote or will read\r\n"
-        "  /?, --help     display this help and exit\r\n"
-        "      --version  output version information and exit\r\n"
-        "\r\n"
-        "Exit status is 0 on success, 1 after a read or write error, and 2\r\n"
-        "after a bad option or switch.\r\n";
+    static constexpr bool man_page = false;
+    static constexpr const char* web_page = nullptr;
     size_t version(char* buf, size_t cap, const char* prog);
 
     // Files and pipes pass bytes unchanged, text and bytes alike, so that a
@@ -60,6 +51,7 @@ public:
     // itself, but not a wildcard typed in quotes, as cmd users expect.
     static constexpr bool wildcards = true;
     static constexpr error not_found = 2;  // ERROR_FILE_NOT_FOUND
+    static constexpr char separators[] = "\\/:";
     // A folder named as a file, which Windows refuses as access denied: an
     // application's own code (bit 29), in the words of the Linux programs.
     static constexpr error is_folder = 0x20000000 | 21;

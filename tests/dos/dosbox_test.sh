@@ -201,15 +201,7 @@ if [ ! -f DONE.TXT ]; then
     exit 1
 fi
 
-fail=0
-check() {  # check WHAT EXPECTED_FILE ACTUAL_FILE
-    if cmp -s "$2" "$3"; then
-        echo "ok   $1"
-    else
-        echo "FAIL $1"
-        fail=1
-    fi
-}
+. "$here/../lib.sh"
 n=0
 while read -r prog in out want status args; do
     n=$((n + 1))

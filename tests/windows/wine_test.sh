@@ -7,6 +7,7 @@
 # wine, not Windows: wine's console and some error codes differ.
 # usage: wine_test.sh WINDOWS_DIR HOST_BIN_DIR SAMPLES_DIR WINE64
 set -eu
+lib=$(cd "$(dirname "$0")/.." && pwd)/lib.sh
 win=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) samples=$(cd "$3" && pwd) wine=$4
 work=$(mktemp -d)
 wineserver=${wine%/*}/wineserver
@@ -42,15 +43,7 @@ fi
 # A fresh prefix says so on standard error, once: make it first.
 "$wine" "$win/scramble.exe" --version > /dev/null 2>&1 || true
 
-fail=0
-check() {  # check WHAT EXPECTED_FILE ACTUAL_FILE
-    if cmp -s "$2" "$3"; then
-        echo "ok   $1"
-    else
-        echo "FAIL $1"
-        fail=1
-    fi
-}
+. "$lib"
 expect() {  # expect WHAT STATUS WORDS_OR_EMPTY (after a run into status, err)
     if [ "$(cat status)" = "$2" ] && { [ -z "$3" ] && [ ! -s err ] || grep -q "$3" err; }; then
         echo "ok   $1"
