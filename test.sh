@@ -22,6 +22,8 @@ time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db groff-base mandoc
 python3 vim chromium"
 # Node and npm may come from elsewhere, and Debian's npm then conflicts with
 # that node's own: only where one is missing.
+# For libscramble: programs built against it, and its ABI.
+need="$need pkgconf abigail-tools"
 command -v node > /dev/null || need="$need nodejs"
 command -v npm > /dev/null || need="$need npm"
 # The packages named that are not installed, each after a space.
@@ -80,6 +82,29 @@ if [ -s build/man/groff.log ]; then
 fi
 echo "test.sh: mandoc -Tlint and groff -ww find nothing in the man page"
 
+echo "== the library's manual pages"
+for page in lib/libscramble.3 lib/scramble_encode.3; do
+    mandoc -Tlint "$page"
+    groff -man -t -ww -z "$page" 2> build/man/groff3.log
+    if [ -s build/man/groff3.log ]; then
+        cat build/man/groff3.log >&2
+        exit 1
+    fi
+done
+echo "test.sh: mandoc -Tlint and groff -ww find nothing in libscramble(3) and scramble_encode(3)"
+
+echo "== the library's ABI"
+# Built with debugging information, which abidw reads, and the source
+# paths relative, as the baseline has them.
+(
+    CXXFLAGS="-ffile-prefix-map=$PWD/="
+    export CXXFLAGS
+    cmake -S . -B build-abi -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRAMBLE_TESTS=OFF \
+        -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF > /dev/null
+    cmake --build build-abi --target scramble_shared > /dev/null
+    sh tests/lib/abi_check.sh build-abi/lib/libscramble.so.1 lib/abi/libscramble.so.1.abi
+)
+
 echo "== address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
     -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF \
@@ -102,6 +127,11 @@ cmake --build build-tsan
     build-tsan/bin/process_test --gtest_brief=1 --gtest_filter='Process.OutputToAFile*'
     RSS_LIMIT_KIB=65536 tests/long_stream_test.sh build-tsan/bin 2 files
 )
+
+echo "== the library's threads under ThreadSanitizer"
+# Each thread codes texts of its own, from the first call on.
+TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/bin/lib_test --gtest_brief=1 \
+    --gtest_filter='Library.Threads*'
 
 echo "== byte-wise build"
 cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
