@@ -198,7 +198,8 @@ echo "== the Windows zip"
     zip=$(ls scramble-*-windows.zip)
     top=${zip%.zip}
     unzip -Z1 "$zip" > contents
-    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt scramble.exe scramble.html scramble.txt \
+    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt bin/scramble.dll include/scramble.h \
+        lib/libscramble.dll.a lib/scramble.def scramble.exe scramble.html scramble.txt \
         unscramble.exe |
         sed "s|^|$top/|" | cmp - contents
     # The texts: ASCII, CR LF line ends, the licence and the copyright
@@ -215,7 +216,9 @@ echo "== the Windows zip"
     cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
     cmp ../windows/unscramble.exe "unpacked/$top/unscramble.exe"
     cmp ../web/scramble.html "unpacked/$top/scramble.html"
-    echo "test.sh: the Windows zip holds both programs and their documents as ASCII texts"
+    cmp ../windows/scramble.dll "unpacked/$top/bin/scramble.dll"
+    cmp ../../lib/scramble.h "unpacked/$top/include/scramble.h"
+    echo "test.sh: the Windows zip holds both programs, the library and their documents"
 )
 
 echo "== the zips, the same bytes under two locales"
@@ -259,7 +262,8 @@ echo "== reproducible builds"
         sleep 3
     done
     for f in scramble_1.0.0_amd64.deb windows-build/scramble-1.0.0-windows.zip SCRAMBLE.ZIP \
-        windows/scramble.exe windows/unscramble.exe dos/SCRAMBLE.COM dos/UNSCRAMB.COM \
+        windows/scramble.exe windows/unscramble.exe windows/scramble.dll lib/libscramble.so.1.0.0 \
+        lib/libscramble.a dos/SCRAMBLE.COM dos/UNSCRAMB.COM \
         bin/scramble bin/unscramble; do
         [ -f "build-repro/$f" ] || { echo "test.sh: the default build made no $f" >&2; exit 1; }
         cmp "build-repro/$f" "build-repro-again/$f"
