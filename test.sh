@@ -139,6 +139,17 @@ cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQU
 cmake --build build-bytewise
 (cd build-bytewise && ctest --output-on-failure -j "$jobs" -LE long)
 
+# lintian_silent DEB: lintian at its most talkative says nothing of it.
+lintian_silent() {
+    lintian --pedantic --display-info "$1" > "$1.lintian" 2> /dev/null ||
+        { cat "$1.lintian" >&2; echo "test.sh: lintian failed on $1" >&2; exit 1; }
+    if [ -s "$1.lintian" ]; then
+        cat "$1.lintian" >&2
+        echo "test.sh: lintian --pedantic --display-info: $1" >&2
+        exit 1
+    fi
+}
+
 # suite NAME [cmake options]: a build of the whole suite in build-NAME, run.
 suite() {
     name=$1
@@ -160,7 +171,7 @@ echo "== Debian distribution flags, and the package"
     # compiler's.
     CXXFLAGS="$CXXFLAGS $CPPFLAGS"
     export CXXFLAGS
-    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=ON
+    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=ON -DCMAKE_INSTALL_PREFIX=/usr
 )
 (
     cd build-dist
@@ -184,8 +195,35 @@ echo "== Debian distribution flags, and the package"
     fi
     [ "$(readlink root/usr/share/man/man1/unscramble.1.gz)" = scramble.1.gz ]
     cmp root/usr/share/scramble/web/scramble.html web/scramble.html
-    lintian --fail-on error,warning "$deb" 2>/dev/null
-    echo "test.sh: $deb installs and runs, and lintian finds no error or warning"
+    lintian_silent "$deb"
+    echo "test.sh: $deb installs and runs, and lintian --pedantic --display-info finds nothing"
+)
+
+echo "== the Debian package as the README makes it"
+# Its recipe, run as it stands in build-deb, with the flags of no
+# distribution: the build's own hardening, the stripped .comment and the
+# web page's override leave lintian nothing to say, and --help names the
+# page where the package puts it.
+(
+    awk '/^\*\*A Debian package:\*\*/ { on = 1; next }
+        on && /^```/ { if (seen++) exit; next }
+        on && seen && !/dpkg -i/' README.md |
+        sed 's/ build\([ )]\|$\)/ build-deb\1/g' > recipe.sh
+    grep -q 'cpack -G DEB' recipe.sh || { echo "test.sh: no package recipe in README.md" >&2; exit 1; }
+    rm -rf build-deb
+    env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS sh -eux recipe.sh
+    rm recipe.sh
+    cd build-deb
+    deb=$(ls ./*.deb)
+    lintian_silent "$deb"
+    rm -rf root
+    dpkg -x "$deb" root
+    for prog in scramble unscramble; do
+        root/usr/bin/$prog --help | grep -q -x '  /usr/share/scramble/web/scramble\.html' ||
+            { echo "test.sh: $prog --help does not name /usr/share/scramble/web/scramble.html" >&2; exit 1; }
+    done
+    [ -s root/usr/share/scramble/web/scramble.html ]
+    echo "test.sh: lintian --pedantic --display-info finds nothing in $deb, and --help names its page"
 )
 
 echo "== lld and gold"
@@ -206,11 +244,13 @@ echo "== the Windows zip"
     # file as they are.
     rm -rf unpacked
     unzip -q "$zip" -d unpacked
-    for f in COPYRIGHT LICENSE README scramble; do
-        [ -s "unpacked/$top/$f.txt" ] &&
-            perl -ne 'exit 1 unless /\A[\t\x20-\x7e]*\r\n\z/' "unpacked/$top/$f.txt" ||
-            { echo "test.sh: $f.txt: empty, or a line not ASCII or not ended with CR LF" >&2; exit 1; }
-    done
+    # shellcheck disable=SC2046
+    sh ../../tests/text_check.sh $(grep '\.txt$' contents | sed 's|^|unpacked/|')
+    # The README is the one for Windows users, and names every file.
+    while read -r f; do
+        grep -q -F "${f#"$top"/}" "unpacked/$top/README.txt" ||
+            { echo "test.sh: README.txt does not name ${f#"$top"/}" >&2; exit 1; }
+    done < contents
     perl -pe 's/\n/\r\n/' ../../LICENSE | cmp - "unpacked/$top/LICENSE.txt"
     perl -pe 's/\n/\r\n/' ../../packaging/copyright | cmp - "unpacked/$top/COPYRIGHT.txt"
     cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
