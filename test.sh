@@ -177,7 +177,7 @@ echo "== Debian distribution flags, and the package"
     cd build-dist
     rm -f ./*.deb
     cpack -G DEB
-    deb=$(ls ./*.deb)
+    deb=$(ls ./scramble_*.deb)
     rm -rf root
     dpkg -x "$deb" root
     root/usr/bin/scramble ../samples/letter.txt | root/usr/bin/unscramble | cmp - ../samples/letter.txt
@@ -198,6 +198,62 @@ echo "== Debian distribution flags, and the package"
     lintian_silent "$deb"
     echo "test.sh: $deb installs and runs, and lintian --pedantic --display-info finds nothing"
 )
+(
+    # The library's packages: lintian, their dependencies, all three
+    # unpacked into a scratch root and a C99 and a C++ program built
+    # against it there; on CI, as root, installed on the machine and the
+    # programs built against /usr.
+    cd build-dist
+    lib=$(ls ./libscramble1_*.deb) dev=$(ls ./libscramble-dev_*.deb)
+    for d in "$lib" "$dev"; do
+        lintian_silent "$d"
+    done
+    [ "$(dpkg-deb -f "$dev" Depends)" = "libscramble1 (= 1.0.0)" ]
+    dpkg-deb -f "$lib" Depends | grep -q '^libc6 '
+    if dpkg-deb -f scramble_*.deb Depends | grep -q libscramble; then
+        echo "test.sh: scramble depends on the library, which its programs do not link" >&2
+        exit 1
+    fi
+    dpkg-deb -c "$dev"
+    rm -rf libroot
+    for d in scramble_*.deb "$lib" "$dev"; do
+        dpkg -x "$d" libroot
+    done
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    libdir=libroot/usr/lib/$multiarch
+    # The symbols file names what the library exports (the version node as
+    # a symbol of its own, which nm shows bare).
+    dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./symbols | sed -n 's/^ \([^ ]*\) .*/\1/p' | sort > symbols.list
+    nm -D --defined-only "$libdir/libscramble.so.1" | awk '{ n = $NF; if (n !~ /@/) n = n "@" n; sub("@@", "@", n); print n }' |
+        sort > exported.list
+    diff symbols.list exported.list
+    consumers() {  # consumers NAME: built against what pkg-config and CMake find, and run
+        # shellcheck disable=SC2046
+        cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$1.c99" ../tests/lib/consumer.c \
+            $(pkg-config --cflags --libs scramble)
+        "./$1.c99"
+        rm -rf "$1.cmake"
+        cmake -S ../tests/lib/consumer -B "$1.cmake" -G Ninja -DWANT=1.0 -DTARGET=scramble::scramble \
+            ${CMAKE_PREFIX_PATH:+-DCMAKE_PREFIX_PATH="$CMAKE_PREFIX_PATH"} > /dev/null
+        cmake --build "$1.cmake" > /dev/null
+        "$1.cmake/consumer" < ../samples/letter.txt | cmp - ../samples/letter.scr
+    }
+    (
+        PKG_CONFIG_SYSROOT_DIR=$PWD/libroot PKG_CONFIG_LIBDIR=$PWD/$libdir/pkgconfig
+        CMAKE_PREFIX_PATH=$PWD/libroot/usr LD_LIBRARY_PATH=$PWD/$libdir
+        export PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR CMAKE_PREFIX_PATH LD_LIBRARY_PATH
+        consumers scratch
+        ldd scratch.c99 | grep -q "$PWD/$libdir/libscramble.so.1"
+    )
+    echo "test.sh: programs build against the three packages unpacked into a scratch root"
+    if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
+        dpkg -i scramble_*.deb "$lib" "$dev"
+        consumers system
+        ldd system.c99 | grep -q "=> \(/usr\)\?/lib/$multiarch/libscramble.so.1 "
+        dpkg -r libscramble-dev libscramble1 scramble
+        echo "test.sh: programs build against the three packages installed, in /usr"
+    fi
+)
 
 echo "== the Debian package as the README makes it"
 # Its recipe, run as it stands in build-deb, with the flags of no
@@ -214,8 +270,10 @@ echo "== the Debian package as the README makes it"
     env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS sh -eux recipe.sh
     rm recipe.sh
     cd build-deb
-    deb=$(ls ./*.deb)
-    lintian_silent "$deb"
+    for d in ./*.deb; do
+        lintian_silent "$d"
+    done
+    deb=$(ls ./scramble_*.deb)
     rm -rf root
     dpkg -x "$deb" root
     for prog in scramble unscramble; do
