@@ -1,11 +1,14 @@
 #!/bin/sh
 # Installs what the tests need, builds, and runs the whole test suite:
 # unit and process tests, the DOS programs under DOSBox, the man page
-# linted; the suite again under AddressSanitizer and UBSan, the writer
-# thread's tests under ThreadSanitizer, byte-wise only,
+# linted; libscramble's section-3 pages linted and its ABI compared with
+# the committed baseline; the suite again under AddressSanitizer and UBSan,
+# the writer thread's tests and libscramble's threads under
+# ThreadSanitizer, byte-wise only,
 # with g++ 11, with the Debian distribution flags, with lld and with gold;
-# the Debian package, installed into a scratch root and checked with
-# lintian; a short fuzzing run; the Windows programs under wine (in the
+# the Debian packages (the programs, libscramble1 and libscramble-dev),
+# installed into a scratch root, checked with lintian, and programs built
+# against the library there; a short fuzzing run; the Windows programs under wine (in the
 # first build); the web page under node and in headless Chromium; the
 # FreeDOS package under DOSBox (a test of each build with the DOS
 # programs); the Windows zip and the FreeDOS package made again under
