@@ -4,8 +4,8 @@
 # pkg-config, linked shared and (--static) statically; a C++ program
 # through CMake's find_package, with the version checks; the program of
 # libscramble(3)'s EXAMPLES, as installed, run on the samples; the header
-# pulling in no C++ header; the README's example; and no file installed
-# that names the build.
+# pulling in no C++ header; the README's example; and no text file installed
+# that names the build (the binaries may, in their debugging information).
 # usage: install_test.sh BUILD_DIR SAMPLES_DIR CC CXX README
 set -eu
 build=$(cd "$1" && pwd) samples=$(cd "$2" && pwd) cc=$3 cxx=$4 readme=$5
@@ -24,7 +24,7 @@ PKG_CONFIG_PATH=$(dirname "$pc")
 export PKG_CONFIG_PATH
 libdir=$(pkg-config --variable=libdir scramble)
 [ -f "$libdir/libscramble.so.1" ] || fail "pkg-config's libdir $libdir holds no libscramble.so.1"
-if grep -r -l -F "$build" "$prefix"; then
+if grep -r -l -I -F "$build" "$prefix"; then
     fail "the files above name the build folder"
 fi
 
