@@ -8,24 +8,8 @@
 # usage: dll_test.sh ZIP SAMPLES_DIR MAN_PAGE CONSUMER_C MINGW_CC WINE64 HOST_BIN_DIR
 set -eu
 zip=$1 samples=$(cd "$2" && pwd) page=$3 consumer=$4 cc=$5 wine=$6 bin=$(cd "$7" && pwd)
-work=$(mktemp -d)
-wineserver=${wine%/*}/wineserver
-[ -x "$wineserver" ] || wineserver=wineserver
-WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR=$work/tmp
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES TMPDIR
-unset DISPLAY WAYLAND_DISPLAY
-mkdir "$WINEPREFIX" "$TMPDIR"
-trap '"$wineserver" -k > /dev/null 2>&1; "$wineserver" -w > /dev/null 2>&1; rm -rf "$work"' EXIT
-trap 'exit 1' HUP INT TERM
+. "$(dirname "$0")/wine_env.sh"
 fail() { echo "dll_test: $*" >&2; exit 1; }
-# One server for the whole run, and no address space randomisation, as
-# wine_test.sh says why.
-"$wineserver" -p60
-if setarch "$(uname -m)" -R true 2> /dev/null; then
-    printf '#!/bin/sh\nexec setarch "%s" -R "%s" "$@"\n' "$(uname -m)" "$wine" > "$work/wine"
-    chmod +x "$work/wine"
-    wine=$work/wine
-fi
 
 unzip -q "$zip" -d "$work/unzipped"
 top=$(ls "$work/unzipped")
