@@ -1,11 +1,14 @@
 #!/bin/sh
 # Installs what the tests need, builds, and runs the whole test suite:
 # unit and process tests, the DOS programs under DOSBox, the man page
-# linted; the suite again under AddressSanitizer and UBSan, the writer
-# thread's tests under ThreadSanitizer, byte-wise only,
+# linted; libscramble's section-3 pages linted and its ABI compared with
+# the committed baseline; the suite again under AddressSanitizer and UBSan,
+# the writer thread's tests and libscramble's threads under
+# ThreadSanitizer, byte-wise only,
 # with g++ 11, with the Debian distribution flags, with lld and with gold;
-# the Debian package, installed into a scratch root and checked with
-# lintian; a short fuzzing run; the Windows programs under wine (in the
+# the Debian packages (the programs, libscramble1 and libscramble-dev),
+# installed into a scratch root, checked with lintian, and programs built
+# against the library there; a short fuzzing run; the Windows programs under wine (in the
 # first build); the web page under node and in headless Chromium; the
 # FreeDOS package under DOSBox (a test of each build with the DOS
 # programs); the Windows zip and the FreeDOS package made again under
@@ -24,6 +27,8 @@ python3 vim chromium"
 need="$need emacs-nox less git strace"
 # Node and npm may come from elsewhere, and Debian's npm then conflicts with
 # that node's own: only where one is missing.
+# For libscramble: programs built against it, and its ABI.
+need="$need pkgconf abigail-tools"
 command -v node > /dev/null || need="$need nodejs"
 command -v npm > /dev/null || need="$need npm"
 # The packages named that are not installed, each after a space.
@@ -82,6 +87,29 @@ if [ -s build/man/groff.log ]; then
 fi
 echo "test.sh: mandoc -Tlint and groff -ww find nothing in the man page"
 
+echo "== the library's manual pages"
+for page in lib/libscramble.3 lib/scramble_encode.3; do
+    mandoc -Tlint "$page"
+    groff -man -t -ww -z "$page" 2> build/man/groff3.log
+    if [ -s build/man/groff3.log ]; then
+        cat build/man/groff3.log >&2
+        exit 1
+    fi
+done
+echo "test.sh: mandoc -Tlint and groff -ww find nothing in libscramble(3) and scramble_encode(3)"
+
+echo "== the library's ABI"
+# Built with debugging information, which abidw reads, and the source
+# paths relative, as the baseline has them.
+(
+    CXXFLAGS="-ffile-prefix-map=$PWD/="
+    export CXXFLAGS
+    cmake -S . -B build-abi -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRAMBLE_TESTS=OFF \
+        -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF > /dev/null
+    cmake --build build-abi --target scramble_shared > /dev/null
+    sh tests/lib/abi_check.sh build-abi/lib/libscramble.so.1 lib/abi/libscramble.so.1.abi
+)
+
 echo "== address and undefined-behaviour sanitizers"
 CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
     -DSCRAMBLE_SANITIZE=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF \
@@ -104,6 +132,11 @@ cmake --build build-tsan
     build-tsan/bin/process_test --gtest_brief=1 --gtest_filter='Process.OutputToAFile*'
     RSS_LIMIT_KIB=65536 tests/long_stream_test.sh build-tsan/bin 2 files
 )
+
+echo "== the library's threads under ThreadSanitizer"
+# Each thread codes texts of its own, from the first call on.
+TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/bin/lib_test --gtest_brief=1 \
+    --gtest_filter='Library.Threads*'
 
 echo "== byte-wise build"
 cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
@@ -149,7 +182,7 @@ echo "== Debian distribution flags, and the package"
     cd build-dist
     rm -f ./*.deb
     cpack -G DEB
-    deb=$(ls ./*.deb)
+    deb=$(ls ./scramble_*.deb)
     rm -rf root
     dpkg -x "$deb" root
     root/usr/bin/scramble ../samples/letter.txt | root/usr/bin/unscramble | cmp - ../samples/letter.txt
@@ -181,6 +214,62 @@ echo "== Debian distribution flags, and the package"
     grep -q -F '"/usr/share/emacs/site-lisp/scramble"' root/etc/emacs/site-start.d/50scramble.el
     echo "test.sh: the package holds the vim plugin, the Emacs library with its conffile, and the lessfilter"
 )
+(
+    # The library's packages: lintian, their dependencies, all three
+    # unpacked into a scratch root and a C99 and a C++ program built
+    # against it there; on CI, as root, installed on the machine and the
+    # programs built against /usr.
+    cd build-dist
+    lib=$(ls ./libscramble1_*.deb) dev=$(ls ./libscramble-dev_*.deb)
+    for d in "$lib" "$dev"; do
+        lintian_silent "$d"
+    done
+    [ "$(dpkg-deb -f "$dev" Depends)" = "libscramble1 (= 1.0.0)" ]
+    dpkg-deb -f "$lib" Depends | grep -q '^libc6 '
+    if dpkg-deb -f scramble_*.deb Depends | grep -q libscramble; then
+        echo "test.sh: scramble depends on the library, which its programs do not link" >&2
+        exit 1
+    fi
+    dpkg-deb -c "$dev"
+    rm -rf libroot
+    for d in scramble_*.deb "$lib" "$dev"; do
+        dpkg -x "$d" libroot
+    done
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    libdir=libroot/usr/lib/$multiarch
+    # The symbols file names what the library exports (the version node as
+    # a symbol of its own, which nm shows bare).
+    dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./symbols | sed -n 's/^ \([^ ]*\) .*/\1/p' | sort > symbols.list
+    nm -D --defined-only "$libdir/libscramble.so.1" | awk '{ n = $NF; if (n !~ /@/) n = n "@" n; sub("@@", "@", n); print n }' |
+        sort > exported.list
+    diff symbols.list exported.list
+    consumers() {  # consumers NAME: built against what pkg-config and CMake find, and run
+        # shellcheck disable=SC2046
+        cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$1.c99" ../tests/lib/consumer.c \
+            $(pkg-config --cflags --libs scramble)
+        "./$1.c99"
+        rm -rf "$1.cmake"
+        cmake -S ../tests/lib/consumer -B "$1.cmake" -G Ninja -DWANT=1.0 -DTARGET=scramble::scramble \
+            ${CMAKE_PREFIX_PATH:+-DCMAKE_PREFIX_PATH="$CMAKE_PREFIX_PATH"} > /dev/null
+        cmake --build "$1.cmake" > /dev/null
+        "$1.cmake/consumer" < ../samples/letter.txt | cmp - ../samples/letter.scr
+    }
+    (
+        PKG_CONFIG_SYSROOT_DIR=$PWD/libroot PKG_CONFIG_LIBDIR=$PWD/$libdir/pkgconfig
+        CMAKE_PREFIX_PATH=$PWD/libroot/usr LD_LIBRARY_PATH=$PWD/$libdir
+        export PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR CMAKE_PREFIX_PATH LD_LIBRARY_PATH
+        consumers scratch
+        ldd scratch.c99 | grep -q "$PWD/$libdir/libscramble.so.1"
+    )
+    echo "test.sh: programs build against the three packages unpacked into a scratch root"
+    if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
+        dpkg -i scramble_*.deb "$lib" "$dev"
+        consumers system
+        ldd system.c99 | grep -q "=> \(/usr\)\?/lib/$multiarch/libscramble.so.1 "
+        dpkg -r libscramble-dev libscramble1 scramble
+        echo "test.sh: programs build against the three packages installed, in /usr"
+    fi
+)
 
 echo "== the Debian package as the README makes it"
 # Its recipe, run as it stands in build-deb, with the flags of no
@@ -197,8 +286,10 @@ echo "== the Debian package as the README makes it"
     env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS sh -eux recipe.sh
     rm recipe.sh
     cd build-deb
-    deb=$(ls ./*.deb)
-    lintian_silent "$deb"
+    for d in ./*.deb; do
+        lintian_silent "$d"
+    done
+    deb=$(ls ./scramble_*.deb)
     rm -rf root
     dpkg -x "$deb" root
     for prog in scramble unscramble; do
@@ -219,7 +310,8 @@ echo "== the Windows zip"
     zip=$(ls scramble-*-windows.zip)
     top=${zip%.zip}
     unzip -Z1 "$zip" > contents
-    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt scramble.exe scramble.html scramble.txt \
+    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt bin/scramble.dll include/scramble.h \
+        lib/libscramble.dll.a lib/scramble.def scramble.exe scramble.html scramble.txt \
         scramble.vim unscramble.exe |
         sed "s|^|$top/|" | cmp - contents
     # The texts: ASCII, CR LF line ends, the licence and the copyright
@@ -239,7 +331,9 @@ echo "== the Windows zip"
     cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
     cmp ../windows/unscramble.exe "unpacked/$top/unscramble.exe"
     cmp ../web/scramble.html "unpacked/$top/scramble.html"
-    echo "test.sh: the Windows zip holds both programs and their documents as ASCII texts"
+    cmp ../windows/scramble.dll "unpacked/$top/bin/scramble.dll"
+    cmp ../../lib/scramble.h "unpacked/$top/include/scramble.h"
+    echo "test.sh: the Windows zip holds both programs, the library and their documents"
 )
 
 echo "== the zips, the same bytes under two locales"
@@ -283,7 +377,8 @@ echo "== reproducible builds"
         sleep 3
     done
     for f in scramble_1.0.0_amd64.deb windows-build/scramble-1.0.0-windows.zip SCRAMBLE.ZIP \
-        windows/scramble.exe windows/unscramble.exe dos/SCRAMBLE.COM dos/UNSCRAMB.COM \
+        windows/scramble.exe windows/unscramble.exe windows/scramble.dll lib/libscramble.so.1.0.0 \
+        lib/libscramble.a dos/SCRAMBLE.COM dos/UNSCRAMB.COM \
         bin/scramble bin/unscramble; do
         [ -f "build-repro/$f" ] || { echo "test.sh: the default build made no $f" >&2; exit 1; }
         cmp "build-repro/$f" "build-repro-again/$f"

@@ -109,13 +109,17 @@ SCHEME_SSSE3 inline bytes shuffle(bytes v, bytes index) {
 // Asked of the processor itself, through the compiler's header: the
 // compiler's own __builtin_cpu_supports needs a symbol from libgcc that a
 // link-time optimised build can miss.
+// The answer is kept in an atomic, relaxed: threads that ask at once (the
+// library's callers) each find the same answer, and none sees a half-made one.
 inline bool have_shuffles() {
     static int known = -1;  // the host's answer, asked once
-    if (known < 0) {
+    int k = __atomic_load_n(&known, __ATOMIC_RELAXED);
+    if (k < 0) {
         unsigned a, b, c, d;
-        known = __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) ? 1 : 0;
+        k = __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) ? 1 : 0;
+        __atomic_store_n(&known, k, __ATOMIC_RELAXED);
     }
-    return known != 0;
+    return k != 0;
 }
 
 // Blocks of 32 bytes, for the code compiled for AVX2 and BMI2.  Every
@@ -159,19 +163,21 @@ SCHEME_AVX2 inline wide_bytes shift_up(wide_bytes m, bool first) {
 // YMM registers (OSXSAVE, and XCR0 has the SSE and AVX state).
 inline bool have_avx2() {
     static int known = -1;
-    if (known < 0) {
+    int k = __atomic_load_n(&known, __ATOMIC_RELAXED);
+    if (k < 0) {
         unsigned a, b, c, d;
-        known = 0;
+        k = 0;
         const unsigned leaf1 = bit_OSXSAVE | bit_AVX | bit_POPCNT;
         if (__get_cpuid(1, &a, &b, &c, &d) && (c & leaf1) == leaf1) {
             unsigned lo, hi;
             __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
             const unsigned need = bit_AVX2 | bit_BMI | bit_BMI2;
             if ((lo & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & need) == need)
-                known = 1;
+                k = 1;
         }
+        __atomic_store_n(&known, k, __ATOMIC_RELAXED);
     }
-    return known != 0;
+    return k != 0;
 }
 #endif
 
