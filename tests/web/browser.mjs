@@ -188,12 +188,25 @@ class WebDriverPage {
   }
 
   // As a character typed, where the key would do something else (Tab).
+  // Not by execCommand, which in WebKit sets a style attribute, and so
+  // breaks the page's policy.
   insertText(text) {
-    return this.evaluate((c) => document.execCommand('insertText', false, c), text);
+    return this.evaluate((c) => {
+      const e = document.activeElement;
+      e.setRangeText(c, e.selectionStart, e.selectionEnd, 'end');
+      e.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: c }));
+    }, text);
   }
 
+  // WebKit's driver has been seen to leave a screenshot unanswered, late in
+  // a long run: that costs the picture, not the test.
   async screenshot(file) {
-    fs.writeFileSync(file, Buffer.from(await this.driver.takeScreenshot(), 'base64'));
+    let timer;
+    const late = new Promise((resolve) => { timer = setTimeout(resolve, 20000, null); });
+    const shot = await Promise.race([this.driver.takeScreenshot(), late]);
+    clearTimeout(timer);
+    if (shot === null) console.log(`not in webkit: a screenshot, ${path.basename(file)}: no answer in 20 s`);
+    else fs.writeFileSync(file, Buffer.from(shot, 'base64'));
   }
 
   async close() {}

@@ -268,6 +268,7 @@ async function noProblems(label, page, problems) {
 }
 
 // --- a browser without the save picker: results through a Blob
+console.log('-- a browser without the save picker: results through a Blob');
 
 {
   const { page, problems } = await open();
@@ -442,6 +443,7 @@ async function noProblems(label, page, problems) {
 }
 
 // --- the keyboard alone
+console.log('-- the keyboard alone');
 
 {
   const { page, problems } = await open();
@@ -461,7 +463,12 @@ async function noProblems(label, page, problems) {
     got.bytes);
   t.check('keyboard: Tab reaches the file picker', await tabTo('file'));
   if (engineName === 'webkit') cannot('a chooser opened by a key: WebDriver gives the file to the input');
-  await page.pick(input.letter, () => page.press('Space'));
+  if (engineName === 'firefox') {
+    cannot('a chooser opened by a key: its protocol\'s keys do not open one; opened by a click');
+    await page.pick(input.letter);
+  } else {
+    await page.pick(input.letter, () => page.press('Space'));
+  }
   t.check('keyboard: Tab reaches the way to go', await tabTo('scramble'));
   await page.press('ArrowRight');
   t.check('keyboard: an arrow key chooses unscramble', await page.$eval('#unscramble', (e) => e.checked));
@@ -477,6 +484,7 @@ async function noProblems(label, page, problems) {
 }
 
 // --- a browser with a save picker, here a stand-in
+console.log('-- a browser with a save picker, here a stand-in');
 
 if (!engine.preload) {
   cannot('a stand-in for the save picker, nor a page without SIMD or a Worker: they need a script' +
@@ -517,6 +525,7 @@ if (!engine.preload) {
 }
 
 // --- without SIMD, and without a Worker
+console.log('-- without SIMD, and without a Worker');
 
 if (engine.preload) {
   const { page, problems } = await open({ simd: false });
@@ -552,6 +561,7 @@ if (engine.preload) {
 }
 
 // --- a phone's width
+console.log("-- a phone's width");
 
 const phone = Math.max(360, engine.minimumWidth || 0);
 if (phone > 360) cannot(`a window 360 px wide: the narrowest is ${phone} px`);
@@ -573,6 +583,7 @@ if (phone > 360) cannot(`a window 360 px wide: the narrowest is ${phone} px`);
 }
 
 // --- a file moved or deleted after it was chosen
+console.log('-- a file moved or deleted after it was chosen');
 
 {
   const { page } = await open();
@@ -593,6 +604,7 @@ if (phone > 360) cannot(`a window 360 px wide: the narrowest is ${phone} px`);
 }
 
 // --- a large text in the text box: coded after a pause, not on every key
+console.log('-- a large text in the text box: coded after a pause, not on every key');
 
 const keyTimes = [];
 {
@@ -642,6 +654,7 @@ const keyTimes = [];
 }
 
 // --- JavaScript off: the page says it needs it, and shows nothing that
+console.log('-- JavaScript off');
 // promises otherwise
 
 {
@@ -663,6 +676,7 @@ const keyTimes = [];
 }
 
 // --- axe-core at the wcag2aa level, in both colour schemes, on a desktop
+console.log('-- axe-core at the wcag2aa level');
 // and a phone
 
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
