@@ -293,7 +293,10 @@ async function startChromium(found, downloads, profile) {
   return engine;
 }
 
-// Firefox takes its colour scheme and JavaScript from preferences.
+// Firefox takes its colour scheme and JavaScript from preferences.  Its
+// downloads panel, which opens at each download, takes the focus from the
+// page, and a key pressed in a page without the focus does not activate
+// the button it reaches: the panel stays shut.
 async function startFirefox(found, downloads, profile, { dark, script }) {
   const browser = await puppeteer.launch({
     browser: 'firefox',
@@ -306,6 +309,7 @@ async function startFirefox(found, downloads, profile, { dark, script }) {
       'browser.download.useDownloadDir': true,
       'browser.download.always_ask_before_handling_new_types': false,
       'browser.download.start_downloads_in_tmp_dir': false,
+      'browser.download.alwaysOpenPanel': false,
       'layout.css.prefers-color-scheme.content-override': dark ? 0 : 1,
       'javascript.enabled': script,
     },

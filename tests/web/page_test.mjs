@@ -463,12 +463,7 @@ console.log('-- the keyboard alone');
     got.bytes);
   t.check('keyboard: Tab reaches the file picker', await tabTo('file'));
   if (engineName === 'webkit') cannot('a chooser opened by a key: WebDriver gives the file to the input');
-  if (engineName === 'firefox') {
-    cannot('a chooser opened by a key: its protocol\'s keys do not open one; opened by a click');
-    await page.pick(input.letter);
-  } else {
-    await page.pick(input.letter, () => page.press('Space'));
-  }
+  await page.pick(input.letter, () => page.press('Space'));
   t.check('keyboard: Tab reaches the way to go', await tabTo('scramble'));
   await page.press('ArrowRight');
   t.check('keyboard: an arrow key chooses unscramble', await page.$eval('#unscramble', (e) => e.checked));
@@ -624,23 +619,27 @@ const keyTimes = [];
   t.same('10 MiB pasted: the hex view', want.subarray(0, 1 << 16), await hexView(page, 'text-hex'));
   // The page's own work for a key: from the input event's first listener
   // (on the window, capturing) to its last (on the window, after the
-  // page's).
+  // page's), and what the page says when its work for the key is done.
+  // Asked later, the answer would depend on how long the engine's text
+  // box takes, against the page's pause.
   await page.evaluate(() => {
     window.keyTimes = [];
+    window.keySaid = [];
     let from = 0;
     addEventListener('input', () => { from = performance.now(); }, true);
-    addEventListener('input', () => window.keyTimes.push(performance.now() - from));
+    addEventListener('input', () => {
+      window.keyTimes.push(performance.now() - from);
+      window.keySaid.push(document.getElementById('text-count').textContent);
+    });
   });
   await page.$eval('#text', (e) => {
     e.focus();
     e.setSelectionRange(e.value.length, e.value.length);
   });
-  let busy = true;
-  for (const c of 'abcde') {
-    await page.type(c);
-    busy &&= await page.$eval('#text-count', (e) => e.textContent === 'Updating the result\u2026');
-  }
-  t.check('10 MiB, typed into: the result is said to be updating after each key', busy);
+  for (const c of 'abcde') await page.type(c);
+  const said = await page.evaluate(() => window.keySaid);
+  t.check('10 MiB, typed into: the result is said to be updating after each key',
+    said.length === 5 && said.every((s) => s === 'Updating the result\u2026'), said.join(' | '));
   want = run(scramble, Buffer.from(`${big}abcde`));
   await settled(sizeText(want.length));
   t.same('10 MiB, typed into: the hex view, once typing pauses', want.subarray(0, 1 << 16),
