@@ -117,6 +117,8 @@ function read(page) {
 function serve(port) {
   const batchBytes = 4 << 20;
   const ahead = 4;
+  const stock = 4;  // blank batches kept, made by the page
+  const blanks = [];
   let codec = null;
   let textCodec = null;
   let from = null;
@@ -139,6 +141,8 @@ function serve(port) {
           port.postMessage({ type: 'ready' });
         },
         (e) => port.postMessage({ type: 'failed', message: String(e && e.message || e) }));
+    } else if (m.type === 'blank') {
+      blanks.push(m.bytes);
     } else if (m.type === 'start') {
       run(m);
     } else if (m.type === 'text') {
@@ -168,7 +172,14 @@ function serve(port) {
     let read = 0;
     let reported = 0;
     let total = 0;
-    let batch = new Uint8Array(batchBytes);
+    // Each batch taken from the stock is asked for again.
+    const blank = () => {
+      port.postMessage({ type: 'blanks', count: 1, size: batchBytes });
+      return blanks.pop() || new Uint8Array(batchBytes);
+    };
+    if (blanks.length < stock)
+      port.postMessage({ type: 'blanks', count: stock - blanks.length, size: batchBytes });
+    let batch = blank();
     let used = 0;
     const full = [];  // batches made, not yet sent
     const first = new Uint8Array(head);
@@ -182,7 +193,7 @@ function serve(port) {
       firstBytes += n;
       total += used;
       full.push(piece);
-      batch = new Uint8Array(batchBytes);
+      batch = blank();
       used = 0;
     };
     const emit = (view) => {

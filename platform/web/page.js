@@ -402,9 +402,24 @@ function showResult(bytes, total, scramble) {
   }
 }
 
+// Blank batches for the coding side's output, made here, where the time
+// is: the first write to a page of new memory costs more than copying
+// into it, and this thread only waits while a file is coded.
+function makeBlanks({ count, size }) {
+  for (let i = 0; i < count; i++) {
+    const bytes = new Uint8Array(size);
+    for (let at = 0; at < size; at += 4096) bytes[at] = 0;
+    port.postMessage({ type: 'blank', bytes }, [bytes.buffer]);
+  }
+}
+
 function onCoding({ data: m }) {
   if (m.type === 'text') {
     onText(m);
+    return;
+  }
+  if (m.type === 'blanks') {
+    makeBlanks(m);
     return;
   }
   const current = job;
