@@ -8,8 +8,9 @@
 # with g++ 11, with the Debian distribution flags, with lld and with gold;
 # the Debian packages (the programs, libscramble1 and libscramble-dev),
 # installed into a scratch root, checked with lintian, and programs built
-# against the library there; a short fuzzing run; the Windows programs under wine (in the
-# first build); the web page under node and in headless Chromium; the
+# against the library there; a short fuzzing run; the Windows programs under
+# wine (in the first build); the web page under node and in Chromium,
+# Firefox and WebKit; the
 # FreeDOS package under DOSBox (a test of each build with the DOS
 # programs); the Windows zip and the FreeDOS package made again under
 # another locale, and compared; two builds made apart and compared byte for
@@ -67,8 +68,22 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-echo "== puppeteer-core for the browser test, as locked"
-# puppeteer-core drives the Chromium installed above; it never downloads one.
+# The page test's other engines: Firefox, and WebKit through its WebDriver in
+# an X server of its own.  An engine that cannot be had skips its test in
+# one line.
+web_need="firefox-esr webkit2gtk-driver xvfb"
+# shellcheck disable=SC2086
+web_missing=$(not_installed $web_need)
+if [ -n "$web_missing" ] && [ "$(id -u)" -eq 0 ]; then
+    echo "test.sh: installing:$web_missing"
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $web_missing \
+        </dev/null > /dev/null 2>&1 || echo "test.sh: could not install:$web_missing"
+fi
+
+echo "== the browser drivers and axe-core for the page test, as locked"
+# puppeteer-core drives the Chromium and Firefox installed above, and
+# selenium-webdriver talks to WebKit's own driver; nothing downloads a browser.
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null)
 
 echo "== build and test"

@@ -1,7 +1,9 @@
 'use strict';
 
 // One stream through the codec module, one way, as scramble and unscramble
-// run theirs: a new state, pieces of any size, then the end step.  Output
+// run theirs: a new state, pieces of any size, then the end step.  Pieces
+// are gathered in the module's input buffer and coded a full buffer at a
+// time, so that small pieces cost no more calls than large ones.  Output
 // goes to emit(view), a view of the module's memory that holds only until
 // the next call.
 class Coder {
@@ -12,20 +14,29 @@ class Coder {
     this.input = codec.input();
     this.output = codec.output();
     this.capacity = codec.capacity();
+    this.filled = 0;
     if (scramble) codec.encode_start();
     else codec.decode_start();
   }
 
+  flush(emit) {
+    const n = this.scramble ? this.codec.encode(this.filled) : this.codec.decode(this.filled);
+    this.filled = 0;
+    if (n > 0) emit(this.memory.subarray(this.output, this.output + n));
+  }
+
   push(bytes, emit) {
-    for (let at = 0; at < bytes.length; at += this.capacity) {
-      const piece = bytes.subarray(at, at + this.capacity);
-      this.memory.set(piece, this.input);
-      const n = this.scramble ? this.codec.encode(piece.length) : this.codec.decode(piece.length);
-      if (n > 0) emit(this.memory.subarray(this.output, this.output + n));
+    for (let at = 0; at < bytes.length;) {
+      const n = Math.min(this.capacity - this.filled, bytes.length - at);
+      this.memory.set(bytes.subarray(at, at + n), this.input + this.filled);
+      this.filled += n;
+      at += n;
+      if (this.filled === this.capacity) this.flush(emit);
     }
   }
 
   end(emit) {
+    if (this.filled > 0) this.flush(emit);
     if (!this.scramble) {
       this.codec.decode_end();
       return;
@@ -35,102 +46,199 @@ class Coder {
   }
 }
 
-// The coding side of the page, on a Worker's global scope or on one end of
-// a MessageChannel where there is no Worker.  It reads a File through
-// File.stream() and codes it in batches of about 2 MiB of output.  Where
-// the page keeps the result in memory, the batches go into a Blob as they
-// come, so that copying them there overlaps the reading, and the Blob goes
-// to the page at the end.  Otherwise each batch goes to the page, never
-// more than a few ahead of its acknowledgements, so that a large file takes
-// no more memory than that.  Either way the end gives the size of the
-// output and its first `head` bytes, for the page to show.
-function serve(port) {
-  const batchBytes = 1 << 21;
-  const ahead = 4;
-  let codec = null;
+// The reading side: a File read through File.stream(), its pieces handed
+// to the coding side (to) as they come, never more than `ahead` bytes past
+// what it has taken.  It runs in a Worker of its own, so that reading and
+// coding overlap, or on the page where a Worker cannot read a file (WebKit
+// with a page opened from file:).  The page's port hears of its end or its
+// failure.  A message 'probe' with a Blob asks whether this side can read
+// one.
+function read(page) {
+  const ahead = 16 << 20;
+  let to = null;
   let job = null;
 
-  port.onmessage = ({ data: m }) => {
-    if (m.type === 'init') {
-      WebAssembly.instantiate(m.wasm).then(
-        ({ instance }) => {
-          codec = instance.exports;
-          port.postMessage({ type: 'ready' });
-        },
-        (e) => port.postMessage({ type: 'failed', message: String(e && e.message || e) }));
-    } else if (m.type === 'start') {
+  const onCoder = ({ data: m }) => {
+    if (job && m.id === job.id) {
+      job.taken = m.taken;
+      if (job.wake) job.wake();
+    }
+  };
+  page.onmessage = ({ data: m }) => {
+    if (m.type === 'connect') {
+      to = m.port;
+      to.onmessage = onCoder;
+    } else if (m.type === 'probe') {
+      m.blob.arrayBuffer().then((b) => page.postMessage({ type: 'probed', ok: b.byteLength === m.blob.size }),
+        (e) => page.postMessage({ type: 'probed', ok: false, message: String(e && e.message || e) }));
+    } else if (m.type === 'read') {
       run(m);
-    } else if (job && job.id === m.id) {
-      if (m.type === 'ack') job.credit++;
-      if (m.type === 'cancel') {
-        job.cancelled = true;
-        job.reader.cancel().catch(() => {});
-      }
+    } else if (m.type === 'cancel' && job && job.id === m.id) {
+      job.cancelled = true;
+      job.reader.cancel().catch(() => {});
       if (job.wake) job.wake();
     }
   };
 
-  async function run({ id, file, scramble, keep, head }) {
-    const reader = file.stream().getReader();
-    const current = { id, reader, credit: ahead, cancelled: false, wake: null };
+  async function run({ id, file }) {
+    const current = { id, reader: file.stream().getReader(), sent: 0, taken: 0, cancelled: false, wake: null };
     job = current;
+    try {
+      for (;;) {
+        const { done, value } = await current.reader.read();
+        if (current.cancelled) return;
+        if (done) break;
+        current.sent += value.length;
+        to.postMessage({ id, bytes: value }, [value.buffer]);
+        while (current.sent - current.taken > ahead && !current.cancelled)
+          await new Promise((wake) => { current.wake = wake; });
+        current.wake = null;
+        if (current.cancelled) return;
+      }
+      to.postMessage({ id, end: true });
+    } catch (e) {
+      if (!current.cancelled) page.postMessage({ type: 'unread', id, message: String(e && e.message || e) });
+    } finally {
+      if (job === current) job = null;
+    }
+  }
+}
+
+// The coding side of the page, on a Worker's global scope or on one end of
+// a MessageChannel where there is no Worker.  A job's input comes from the
+// reading side (port 'connect'), its output goes to the page in batches of
+// about 4 MiB, moved, not copied.  Where the page saves to a file, never
+// more than a few batches go ahead of the page's acknowledgements, so that
+// a large file takes no more memory than that; where it keeps the result,
+// it keeps the batches as they come.  The end gives the size of the output
+// and its first `head` bytes.  A text from the text box is coded whole,
+// by a module instance of its own, so that it may come in the middle of a
+// file.
+function serve(port) {
+  const batchBytes = 4 << 20;
+  const ahead = 4;
+  const stock = 4;  // blank batches kept, made by the page
+  const blanks = [];
+  let codec = null;
+  let textCodec = null;
+  let from = null;
+  let job = null;
+
+  const onReader = ({ data: m }) => {
+    const current = job;
+    if (!current || m.id !== current.id) return;
+    current.input.push(m);
+    if (current.wake) current.wake();
+  };
+  port.onmessage = ({ data: m }) => {
+    if (m.type === 'init') {
+      Promise.all([WebAssembly.instantiate(m.wasm), WebAssembly.instantiate(m.wasm)]).then(
+        ([files, texts]) => {
+          codec = files.instance.exports;
+          textCodec = texts.instance.exports;
+          from = m.port;
+          from.onmessage = onReader;
+          port.postMessage({ type: 'ready' });
+        },
+        (e) => port.postMessage({ type: 'failed', message: String(e && e.message || e) }));
+    } else if (m.type === 'blank') {
+      blanks.push(m.bytes);
+    } else if (m.type === 'start') {
+      run(m);
+    } else if (m.type === 'text') {
+      const parts = [];
+      const coder = new Coder(textCodec, true);
+      const keep = (view) => parts.push(view.slice());
+      coder.push(m.bytes, keep);
+      coder.end(keep);
+      const whole = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+      let at = 0;
+      for (const p of parts) {
+        whole.set(p, at);
+        at += p.length;
+      }
+      port.postMessage({ type: 'text', id: m.id, bytes: whole }, [whole.buffer]);
+    } else if (job && job.id === m.id) {
+      if (m.type === 'ack') job.credit++;
+      if (m.type === 'cancel') job.cancelled = true;
+      if (job.wake) job.wake();
+    }
+  };
+
+  async function run({ id, scramble, keep, head }) {
+    const current = { id, input: [], credit: ahead, cancelled: false, wake: null };
+    job = current;
+    const wait = () => new Promise((wake) => { current.wake = wake; });
     let read = 0;
+    let reported = 0;
     let total = 0;
-    let batch = new Uint8Array(2 * batchBytes);  // grown where one push gives more
+    // Each batch taken from the stock is asked for again.
+    const blank = () => {
+      port.postMessage({ type: 'blanks', count: 1, size: batchBytes });
+      return blanks.pop() || new Uint8Array(batchBytes);
+    };
+    if (blanks.length < stock)
+      port.postMessage({ type: 'blanks', count: stock - blanks.length, size: batchBytes });
+    let batch = blank();
     let used = 0;
-    const kept = [];
+    const full = [];  // batches made, not yet sent
     const first = new Uint8Array(head);
     let firstBytes = 0;
-    const send = async () => {
-      total += used;
+    // Called from inside the module's calls, where no await can be: it only
+    // fills batches, and drain() sends them after each piece.
+    const cut = () => {
+      const piece = used === batch.length ? batch : batch.slice(0, used);
       const n = Math.min(used, head - firstBytes);
-      first.set(batch.subarray(0, n), firstBytes);
+      first.set(piece.subarray(0, n), firstBytes);
       firstBytes += n;
-      if (keep) {
-        kept.push(new Blob([batch.subarray(0, used)]));
-        used = 0;
-        port.postMessage({ type: 'progress', id, read });
-        return;
-      }
-      while (current.credit === 0 && !current.cancelled)
-        await new Promise((wake) => { current.wake = wake; });
-      current.wake = null;
-      if (current.cancelled) return;
-      current.credit--;
-      // A copy of just the bytes, so that the page keeps no more than the
-      // output itself.
-      const piece = batch.slice(0, used);
-      port.postMessage({ type: 'data', id, buffer: piece.buffer, read }, [piece.buffer]);
+      total += used;
+      full.push(piece);
+      batch = blank();
       used = 0;
     };
     const emit = (view) => {
-      if (used + view.length > batch.length) {
-        // Doubled, so that a large piece from the reader is copied over
-        // only a few times as its output grows.
-        const bigger = new Uint8Array(Math.max(2 * batch.length, used + view.length));
-        bigger.set(batch.subarray(0, used));
-        batch = bigger;
+      for (let at = 0; at < view.length;) {
+        const n = Math.min(batch.length - used, view.length - at);
+        batch.set(view.subarray(at, at + n), used);
+        used += n;
+        at += n;
+        if (used === batch.length) cut();
       }
-      batch.set(view, used);
-      used += view.length;
+    };
+    const drain = async () => {
+      while (full.length > 0 && !current.cancelled) {
+        if (!keep) {
+          while (current.credit === 0 && !current.cancelled) await wait();
+          current.wake = null;
+          if (current.cancelled) return;
+          current.credit--;
+        }
+        const piece = full.shift();
+        port.postMessage({ type: 'data', id, bytes: piece, read }, [piece.buffer]);
+      }
     };
     try {
       const coder = new Coder(codec, scramble);
       for (;;) {
-        const { done, value } = await reader.read();
+        while (current.input.length === 0 && !current.cancelled) await wait();
+        current.wake = null;
         if (current.cancelled) return;
-        if (done) break;
-        read += value.length;
-        coder.push(value, emit);
-        if (used >= batchBytes) await send();
+        const m = current.input.shift();
+        if (m.end) break;
+        read += m.bytes.length;
+        coder.push(m.bytes, emit);
+        if (read - reported >= 1 << 20) {
+          from.postMessage({ id, taken: read });
+          reported = read;
+        }
+        await drain();
         if (current.cancelled) return;
       }
       coder.end(emit);
-      if (used > 0) await send();
+      if (used > 0) cut();
+      await drain();
       if (current.cancelled) return;
-      const end = { type: 'end', id, total, head: first.subarray(0, firstBytes) };
-      if (keep) end.blob = new Blob(kept, { type: 'application/octet-stream' });
-      port.postMessage(end);
+      port.postMessage({ type: 'end', id, total, head: first.subarray(0, firstBytes) });
     } catch (e) {
       if (!current.cancelled)
         port.postMessage({ type: 'failed', id, message: String(e && e.message || e) });

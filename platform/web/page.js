@@ -1,7 +1,9 @@
 
-// The page: the text box is scrambled on this thread, as it is typed; files
-// go through serve() in a Worker made from a blob: URL, and where there is
-// none, through serve() on this thread over a MessageChannel.
+// The page: a short text in the text box is scrambled on this thread as it
+// is typed, a long one by the coding side after a pause in typing.  Files
+// are read by read() and coded by serve(), each in a Worker made from a
+// blob: URL, and each on this thread, over a MessageChannel, where its
+// Worker cannot be had or cannot do its work.
 
 const $ = (id) => document.getElementById(id);
 // About the most that a browser lets a page keep in a Blob.
@@ -9,6 +11,9 @@ const memoryLimit = 500 * 1024 * 1024;
 const textShown = 1 << 20;
 const hexShown = 1 << 16;
 const canSave = typeof window.showSaveFilePicker === 'function';
+// Longer texts are coded after a pause in typing, not on every key.
+const textAtOnce = 1 << 18;
+const textPause = 300;
 
 function bytesOfBase64(text) {
   const s = atob(text.trim());
@@ -60,10 +65,14 @@ function concat(parts) {
   return whole;
 }
 
+// Unscrambled, a name that would be left with no extension gets .txt, so
+// that it opens by a double-click.
 function outputName(name, scramble) {
   if (scramble) return `${name}.scr`;
   if (!/\.scr$/i.test(name)) return `${name}.txt`;
-  return name.length > 4 ? name.slice(0, -4) : 'text.txt';
+  const base = name.slice(0, -4);
+  if (base === '') return 'text.txt';
+  return /\.[^.]+$/.test(base) ? base : `${base}.txt`;
 }
 
 function showError(text) {
@@ -72,25 +81,92 @@ function showError(text) {
   p.hidden = false;
 }
 
-// The link at id, to a Blob of bytes named name, or hidden for null.
-function setDownload(id, blob, name, label) {
+// The link at id, to the bytes in parts (a list of byte arrays) named name,
+// or hidden for null.  The Blob is made when the link is first followed:
+// making one copies every byte, which costs as much as coding them.
+const linkParts = new Map();
+function setDownload(id, parts, name, label) {
   const a = $(id);
-  if (a.href) URL.revokeObjectURL(a.href);
+  if (a.href.startsWith('blob:')) URL.revokeObjectURL(a.href);
   a.removeAttribute('href');
-  a.hidden = blob === null;
-  if (blob === null) return;
-  a.href = URL.createObjectURL(blob);
+  a.hidden = parts === null;
+  linkParts.set(id, parts);
+  if (parts === null) return;
+  a.href = '#';  // for now: a link with none cannot take the focus
   a.download = name;
   a.textContent = label;
+}
+
+function makeLink(e) {
+  const a = e.currentTarget;
+  const parts = linkParts.get(a.id);
+  if (!parts) return;
+  a.href = URL.createObjectURL(new Blob(parts, { type: 'application/octet-stream' }));
+  linkParts.set(a.id, null);
 }
 
 // --- the text box
 
 let textCodec = null;
+let textLong = false;  // the text was long when last read
+let textTimer = 0;
+let texts = 0;
+let textPending = null;  // the text sent to be coded whose reply is awaited
+
+function showText(size, out) {
+  $('text-hex').textContent = hexLines(out.subarray(0, hexShown));
+  $('text-count').textContent = `${sizeText(size)} of UTF-8 give ${sizeText(out.length)}` +
+    ` scrambled${out.length > hexShown ? `; the first ${sizeText(hexShown)} shown` : ''}.`;
+  setDownload('text-download', [out], 'text.scr', `Download text.scr (${sizeText(out.length)})`);
+}
+
+// A long text is read and sent to the coding side once typing pauses; the
+// reply is shown if no later text was sent.
+function sendText() {
+  textTimer = 0;
+  const value = $('text').value;
+  textLong = value.length > textAtOnce;
+  if (!textLong) {
+    scrambleText();
+    return;
+  }
+  const bytes = new TextEncoder().encode(value);
+  const id = ++texts;
+  textPending = { id, size: bytes.length };
+  port.postMessage({ type: 'text', id, bytes }, [bytes.buffer]);
+}
+
+function onText({ id, bytes }) {
+  const pending = textPending;
+  if (!pending || pending.id !== id) return;
+  textPending = null;
+  $('text-count').classList.remove('busy');
+  showText(pending.size, bytes);
+}
+
+function typed() {
+  if (textLong && port) {
+    clearTimeout(textTimer);
+    textTimer = setTimeout(sendText, textPause);
+    textPending = null;  // any reply on its way is out of date
+    $('text-count').textContent = 'Updating the result\u2026';
+    $('text-count').classList.add('busy');
+    return;
+  }
+  scrambleText();
+}
 
 function scrambleText() {
   if (!textCodec) return;
-  const bytes = new TextEncoder().encode($('text').value);
+  const value = $('text').value;
+  if (value.length > textAtOnce && port) {
+    textLong = true;
+    typed();
+    return;
+  }
+  textLong = false;
+  $('text-count').classList.remove('busy');
+  const bytes = new TextEncoder().encode(value);
   if (bytes.length === 0) {
     $('text-hex').textContent = '';
     $('text-count').textContent = 'Nothing typed yet.';
@@ -102,53 +178,77 @@ function scrambleText() {
   const coder = new Coder(textCodec, true);
   coder.push(bytes, keep);
   coder.end(keep);
-  const out = concat(parts);
-  $('text-hex').textContent = hexLines(out.subarray(0, hexShown));
-  $('text-count').textContent = `${sizeText(bytes.length)} of UTF-8 give ${sizeText(out.length)}` +
-    ` scrambled${out.length > hexShown ? `; the first ${sizeText(hexShown)} shown` : ''}.`;
-  setDownload('text-download', new Blob([out], { type: 'application/octet-stream' }), 'text.scr',
-    `Download text.scr (${sizeText(out.length)})`);
+  showText(bytes.length, concat(parts));
 }
 
 // --- files
 
-let port = null;
+let port = null;  // to the coding side
+let reading = null;  // to the reading side
 let chosen = null;
 let job = null;
 let jobs = 0;
 
-// The coding side, in a Worker where one can be made, else on this thread.
-function startCoding(wasm) {
-  const handshake = (end, where, cleanUp) => new Promise((resolve, reject) => {
-    end.onmessage = ({ data: m }) => {
-      cleanUp();
-      if (m.type === 'ready') resolve({ end, where });
-      else reject(new Error(m.message));
-    };
-    end.postMessage({ type: 'init', wasm });
-  });
-  const onPage = () => {
-    const channel = new MessageChannel();
-    serve(channel.port2);
-    return handshake(channel.port1, 'on this page', () => {});
-  };
+// A side of the work (run: read or serve) in a Worker where one can be
+// made and passes test, else on this thread.  Gives the port to talk to it
+// by, whether it is a Worker, and what test gave.
+async function startSide(run, test) {
   let url = null;
+  let worker = null;
   try {
-    const source = `'use strict';\n${Coder}\n${serve}\nserve(self);\n`;
+    const source = `'use strict';\n${Coder}\n${run}\n${run.name}(self);\n`;
     url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-    const worker = new Worker(url);
-    return new Promise((resolve, reject) => {
+    worker = new Worker(url);
+    const started = new Promise((resolve, reject) => {
       worker.onerror = (e) => {
         e.preventDefault();
         reject(new Error('the worker did not start'));
       };
-      handshake(worker, 'in a background worker', () => { worker.onerror = null; })
-        .then(resolve, reject);
-    }).finally(() => URL.revokeObjectURL(url)).catch(onPage);
+    });
+    const answer = await Promise.race([started, test(worker)]);
+    worker.onerror = null;
+    return { end: worker, worker: true, answer };
   } catch (e) {
+    if (worker) worker.terminate();
+  } finally {
     if (url) URL.revokeObjectURL(url);
-    return onPage();
   }
+  const channel = new MessageChannel();
+  run(channel.port2);
+  return { end: channel.port1, worker: false, answer: await test(channel.port1) };
+}
+
+// One question to a side, and its answer.
+function ask(end, message, answer, transfer = []) {
+  return new Promise((resolve, reject) => {
+    end.onmessage = ({ data: m }) => {
+      end.onmessage = null;
+      if (m.type === answer) resolve(m);
+      else reject(new Error(m.message));
+    };
+    end.postMessage(message, transfer);
+  });
+}
+
+// The reading side and the coding side, joined.  A Worker that cannot read
+// a Blob made here (WebKit, on a page from file:) is not used for reading:
+// the page reads, and hands the coding Worker the pieces.
+async function startCoding(wasm) {
+  const canRead = (end) => ask(end, { type: 'probe', blob: new Blob([new Uint8Array(16)]) }, 'probed')
+    .then((m) => {
+      if (!m.ok) throw new Error(m.message);
+    });
+  const init = async (end) => {
+    const join = new MessageChannel();
+    await ask(end, { type: 'init', wasm, port: join.port2 }, 'ready', [join.port2]);
+    return join.port1;
+  };
+  const reader = await startSide(read, canRead);
+  const coder = await startSide(serve, init);
+  reader.end.postMessage({ type: 'connect', port: coder.answer }, [coder.answer]);
+  const where = coder.worker ? 'in a background worker' : 'on this page';
+  return { coder: coder.end, reader: reader.end,
+    where: coder.worker && !reader.worker ? `${where}, read on this page` : where };
 }
 
 const scrambling = () => $('scramble').checked;
@@ -226,7 +326,7 @@ async function start() {
       return;
     }
   }
-  job = { id: ++jobs, file, scramble, name, sink, chain: Promise.resolve(),
+  job = { id: ++jobs, file, scramble, name, sink, chain: Promise.resolve(), parts: [],
     started: performance.now() };
   clearResult();
   const progress = $('progress');
@@ -234,13 +334,16 @@ async function start() {
   progress.value = 0;
   setStatus(`${scramble ? 'Scrambling' : 'Unscrambling'} ${file.name}\u2026`);
   update();
-  port.postMessage({ type: 'start', id: job.id, file, scramble, keep: sink === null, head: textShown });
+  port.postMessage({ type: 'start', id: job.id, scramble, keep: sink === null, head: textShown });
+  reading.postMessage({ type: 'read', id: job.id, file });
 }
 
 function stop(current, text, error) {
   if (job !== current) return;
   job = null;
   port.postMessage({ type: 'cancel', id: current.id });
+  reading.postMessage({ type: 'cancel', id: current.id });
+  current.parts = [];
   if (current.sink) current.sink.abort();
   $('progress').value = 0;
   setStatus(text, error);
@@ -260,8 +363,8 @@ function step(current, work) {
 }
 
 // The job is done: end is the coder's last word, with the output's size and
-// first bytes; blob the output where the page kept it.
-function finish(current, end, blob) {
+// first bytes; parts the output where the page kept it.
+function finish(current, end, parts) {
   if (job !== current) return;
   job = null;
   const seconds = (performance.now() - current.started) / 1000;
@@ -270,8 +373,8 @@ function finish(current, end, blob) {
   let text = `${scramble ? 'Scrambled' : 'Unscrambled'} ${file.name} (${sizeText(file.size)})` +
     ` into ${name} (${sizeText(end.total)}) in ${seconds.toFixed(3)} s`;
   if (file.size >= 1e6) text += `, ${(file.size / 1e6 / seconds).toFixed(0)} MB/s`;
-  setStatus(`${text}.${blob ? '' : ' Saved.'}`);
-  if (blob) setDownload('file-download', blob, name, `Download ${name} (${sizeText(end.total)})`);
+  setStatus(`${text}.${parts ? '' : ' Saved.'}`);
+  if (parts) setDownload('file-download', parts, name, `Download ${name} (${sizeText(end.total)})`);
   showResult(end.head, end.total, scramble);
   update();
 }
@@ -299,28 +402,58 @@ function showResult(bytes, total, scramble) {
   }
 }
 
+// Blank batches for the coding side's output, made here, where the time
+// is: the first write to a page of new memory costs more than copying
+// into it, and this thread only waits while a file is coded.
+function makeBlanks({ count, size }) {
+  for (let i = 0; i < count; i++) {
+    const bytes = new Uint8Array(size);
+    for (let at = 0; at < size; at += 4096) bytes[at] = 0;
+    port.postMessage({ type: 'blank', bytes }, [bytes.buffer]);
+  }
+}
+
 function onCoding({ data: m }) {
+  if (m.type === 'text') {
+    onText(m);
+    return;
+  }
+  if (m.type === 'blanks') {
+    makeBlanks(m);
+    return;
+  }
   const current = job;
   if (!current || m.id !== current.id) return;
-  if (m.type === 'progress') {
-    $('progress').value = m.read;
-  } else if (m.type === 'data') {
-    const piece = new Uint8Array(m.buffer);
+  if (m.type === 'data' && current.sink) {
     $('progress').value = m.read;
     step(current, async () => {
-      await current.sink.write(piece);
+      await current.sink.write(m.bytes);
       port.postMessage({ type: 'ack', id: m.id });
     });
+  } else if (m.type === 'data') {
+    $('progress').value = m.read;
+    current.parts.push(m.bytes);
   } else if (m.type === 'end' && current.sink) {
     step(current, async () => finish(current, m, await current.sink.close()));
   } else if (m.type === 'end') {
-    finish(current, m, m.blob);
+    finish(current, m, current.parts);
   } else if (m.type === 'failed') {
-    stop(current, `${current.file.name} could not be read: ${m.message}`, true);
+    stop(current, `${current.file.name} could not be coded: ${m.message}`, true);
+  }
+}
+
+// The browsers' own words for a file that has gone ("network error",
+// "Error in input stream") say nothing useful here.
+function onReading({ data: m }) {
+  const current = job;
+  if (current && m.type === 'unread' && m.id === current.id) {
+    stop(current, `${current.file.name} could not be read. It may have been moved, deleted or` +
+      ' changed since it was chosen: choose it again.', true);
   }
 }
 
 async function main() {
+  for (const part of document.querySelectorAll('main, footer')) part.hidden = false;
   if (typeof WebAssembly !== 'object') {
     showError('This browser cannot run WebAssembly, which this page needs to scramble.');
     return;
@@ -330,7 +463,8 @@ async function main() {
   const wasm = WebAssembly.validate(simd) ? simd : plain;
   const kind = wasm === simd ? 'WebAssembly with SIMD' : 'WebAssembly';
 
-  $('text').addEventListener('input', scrambleText);
+  $('text').addEventListener('input', typed);
+  for (const id of ['text-download', 'file-download']) $(id).addEventListener('click', makeLink);
   $('file').addEventListener('change', () => choose($('file').files[0]));
   for (const id of ['scramble', 'unscramble', 'to-file']) $(id).addEventListener('change', update);
   $('start').addEventListener('click', start);
@@ -368,8 +502,10 @@ async function main() {
   }
   try {
     const coding = await startCoding(wasm);
-    port = coding.end;
+    port = coding.coder;
     port.onmessage = onCoding;
+    reading = coding.reader;
+    reading.onmessage = onReading;
     $('engine').textContent = `${kind}, files coded ${coding.where}`;
   } catch (e) {
     $('engine').textContent = kind;
