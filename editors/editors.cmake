@@ -18,6 +18,6 @@ install(CODE "set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
     \"${CMAKE_BINARY_DIR}/editors/50scramble.el\" @ONLY)
   file(INSTALL DESTINATION \"\${etc}/emacs/site-start.d\" TYPE FILE
     FILES \"${CMAKE_BINARY_DIR}/editors/50scramble.el\")")
-# In the package it is a conffile: a change made to it is kept.
+# In the scramble package it is a conffile: a change made to it is kept.
 file(WRITE ${CMAKE_BINARY_DIR}/editors/conffiles "/etc/emacs/site-start.d/50scramble.el\n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/editors/conffiles)
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/editors/conffiles)
