@@ -24,6 +24,7 @@ rounds=${1:-9}
 mib=${2:-256}
 shift $(($# < 2 ? $# : 2))
 cpu_sets=("$@")
+# shellcheck disable=SC2054  # each is a list of processors for taskset
 [ ${#cpu_sets[@]} -gt 0 ] || cpu_sets=(0-5 0,1)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench

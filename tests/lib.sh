@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2034  # fail is read by the scripts that source this
 # What the shell tests share; sourced, after set -eu.  Each check says
 # "ok   WHAT" or "FAIL WHAT", and a failure sets fail to 1, which the test
 # exits with at the end.

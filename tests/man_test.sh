@@ -109,4 +109,4 @@ for width in 40 50 60 65 70 72 78 80 100; do
         fail=1
     fi
 done
-exit $fail
+exit "$fail"

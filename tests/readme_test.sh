@@ -29,6 +29,7 @@ done < "$work/block"
 [ "$n" -gt 0 ] || { echo "FAIL no commands in the example block"; exit 1; }
 run_examples "$work" "$n" .
 
+# shellcheck disable=SC2016  # backquotes of Markdown
 key=$(sed -n 's/.*The key is `\([0-9a-f ]*\)`.*/\1/p' "$readme")
 got=$(head -c 8 /dev/zero | scramble | od -An -tx1 | sed 's/^ *//')
 if [ -n "$key" ] && [ "$key" = "$got" ]; then
@@ -52,4 +53,4 @@ if [ $# -ge 3 ]; then
         fi
     done
 fi
-exit $fail
+exit "$fail"

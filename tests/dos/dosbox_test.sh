@@ -236,4 +236,4 @@ for f in $plains; do
 done
 "$bin/unscramble" --crlf DOSMADE.S > DOSMADE.HCU
 check "DOSMADE: unscramble --crlf gives UNSCRAMB's text" DOSMADE.U DOSMADE.HCU
-exit $fail
+exit "$fail"

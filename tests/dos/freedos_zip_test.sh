@@ -61,6 +61,7 @@ texts=$(grep -E '\.(TXT|LSM)$' names | sed 's|^|pkg/|')
 sh "$here/../text_check.sh" $texts || fail=1
 # The README is the one for DOS users, and names every file of the package.
 while read -r f; do
+    # shellcheck disable=SC1003  # a backslash, not an escaped quote
     dos=$(printf '%s' "$f" | tr / '\\')
     if grep -q -F "$dos" pkg/DOC/SCRAMBLE/README.TXT; then
         ok "DOC/SCRAMBLE/README.TXT names $dos"

@@ -14,6 +14,7 @@ samples=$(cd "$3" && pwd) here=$(cd "$(dirname "$0")" && pwd)
 PATH=$bin:$PATH
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/editors/texts.sh
 . "$here/texts.sh"
 mkdir "$work/plain" "$work/edit" "$work/home" "$work/tmp"
 make_texts "$work/plain"

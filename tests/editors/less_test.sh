@@ -35,6 +35,7 @@ each() {  # each SETUP: the files through less
 }
 LESSOPEN="| scramble-lessfilter %s" each "LESSOPEN"
 ln -s "$filter" "$HOME/.lessfilter"
+# shellcheck disable=SC2088  # a label, not a path
 LESSOPEN="| lesspipe %s" each "~/.lessfilter"
 LESSOPEN="| scramble-lessfilter %s" each "both"
 # A ~/.lessfilter that runs the filter under its own name.

@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2034,SC2154  # sets texts; the sourcing test sets samples
 # Sourced by the editor tests: writes the table of plain texts into the
 # folder "$1", one NAME.txt each, and their names into $texts.  Each is a
 # case an editor can get wrong: the samples, a final tab, no final

@@ -16,6 +16,7 @@ samples=$(cd "$3" && pwd) here=$(cd "$(dirname "$0")" && pwd)
 PATH=$bin:$PATH
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+# shellcheck source=tests/editors/texts.sh
 . "$here/texts.sh"
 mkdir "$work/plain" "$work/edit" "$work/script" "$work/home" "$work/tmp" "$work/log"
 make_texts "$work/plain"
@@ -168,14 +169,14 @@ fails() {
     elif [ "$(grep -c "$(basename "$file").*\(not written\|read-only\)" "$work/log/failed" 2> /dev/null)" != 2 ] ||
         grep -q 'NOT MODIFIED\|did not fail' "$work/log/failed"; then
         fail "$what: not refused with the file's name, or the buffer not left modified"
-    elif ls -a "$(dirname "$file")" | grep -q '\.tmp$'; then
+    elif find "$(dirname "$file")" -maxdepth 1 -name '*.tmp' | grep -q .; then
         fail "$what: a temporary file was left"
     else
         echo "ok   $what: the old file kept, the buffer modified, and said"
     fi
 }
 cp "$samples/letter.txt" "$work/big.txt"
-for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do cat "$samples/letter.txt"; done >> "$work/big.txt"
+for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do cat "$samples/letter.txt"; done >> "$work/big.txt"
 scramble "$work/big.txt" > "$work/edit/big.scr"
 limit=2 fails "scramble killed part way by a file size limit" "$work/edit/big.scr"
 fails "scramble not found" "$work/edit/letter.scr" --cmd "let g:scramble_program = 'no-such-scramble'"
@@ -188,6 +189,7 @@ if [ "$(id -u)" -eq 0 ]; then
     chmod 755 "$work" && chmod 777 "$work/log"
     as_nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
     (vim_run() {
+        # shellcheck disable=SC2086  # the command and its arguments
         HOME=$work/log TMPDIR=$work/log timeout 120 $as_nobody vim -es -N -u NONE -i NONE \
             --cmd "source $plugin" "$@" < "$work/stdin"
      }

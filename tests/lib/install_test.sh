@@ -54,7 +54,7 @@ consume() {  # consume NAME WANT TARGET
         -DCMAKE_PREFIX_PATH="$prefix" -DWANT="$2" -DTARGET="$3" > "$work/$1.log" 2>&1
 }
 for want in 1.0 "$(pkg-config --modversion scramble)"; do
-    consume cmake-$want "$want" scramble::scramble || { cat "$work/cmake-$want.log"; fail "find_package($want)"; }
+    consume "cmake-$want" "$want" scramble::scramble || { cat "$work/cmake-$want.log"; fail "find_package($want)"; }
 done
 for want in 1.1 2.0 0.9; do
     if consume cmake-$want "$want" scramble::scramble; then
@@ -92,6 +92,7 @@ fi
 # The README's example, and what it says the example prints.
 awk '/^## The library/ { on = 1 } on && /^```c$/ { c = 1; next } c && /^```$/ { exit } c' "$readme" \
     > "$work/readme.c"
+# shellcheck disable=SC2016  # backquotes of Markdown
 want=$(sed -n 's/^prints `\(.*\)`.*/\1/p' "$readme")
 [ -s "$work/readme.c" ] && [ -n "$want" ] || fail "no example, or no 'prints' line, in $readme"
 # shellcheck disable=SC2046

@@ -8,6 +8,7 @@
 # usage: dll_test.sh ZIP SAMPLES_DIR MAN_PAGE CONSUMER_C MINGW_CC WINE64 HOST_BIN_DIR
 set -eu
 zip=$1 samples=$(cd "$2" && pwd) page=$3 consumer=$4 cc=$5 wine=$6 bin=$(cd "$7" && pwd)
+# shellcheck source=tests/windows/wine_env.sh
 . "$(dirname "$0")/wine_env.sh"
 fail() { echo "dll_test: $*" >&2; exit 1; }
 

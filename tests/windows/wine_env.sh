@@ -1,3 +1,4 @@
+# shellcheck shell=sh disable=SC2034  # work and wine are the sourcing test's
 # Sourced by the tests that run Windows programs under wine64, with $wine
 # set to it: a scratch folder $work with a prefix of its own, one wine
 # server for the whole run, and $wine a wrapper that runs it without

@@ -9,11 +9,13 @@
 set -eu
 lib=$(cd "$(dirname "$0")/.." && pwd)/lib.sh
 win=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) samples=$(cd "$3" && pwd) wine=$4
+# shellcheck source=tests/windows/wine_env.sh
 . "$(dirname "$0")/wine_env.sh"
 cd "$work"
 # A fresh prefix says so on standard error, once: make it first.
 "$wine" "$win/scramble.exe" --version > /dev/null 2>&1 || true
 
+# shellcheck source=tests/lib.sh
 . "$lib"
 expect() {  # expect WHAT STATUS WORDS_OR_EMPTY (after a run into status, err)
     if [ "$(cat status)" = "$2" ] && { [ -z "$3" ] && [ ! -s err ] || grep -q "$3" err; }; then
@@ -243,4 +245,4 @@ cmd_case 'a folder says that it is one' 1 'scramble: folder: Is a directory.' ''
 cmd_case 'a folder with a space' 1 'scramble: "my dir": Is a directory.' '' '"my dir"'
 cd ..
 set -e
-exit $fail
+exit "$fail"
