@@ -1,11 +1,12 @@
 # The Windows programs, from the main build: their own project
 # (platform/windows/CMakeLists.txt) in a sub-build with the MinGW-w64
-# toolchain.  Where no cross compiler is found they are skipped with one
-# message.
+# toolchain.  They are an extra: where they cannot be made, the other
+# programs still build, unless they were asked for with
+# -DSCRAMBLE_WINDOWS=ON.
 find_program(MINGW_CXX NAMES x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++)
 if(NOT MINGW_CXX)
-  message(STATUS "Windows programs: not built (no x86_64-w64-mingw32-g++)")
-  return()
+  scramble_extra_skip("${scramble_windows}" "Windows programs" SCRAMBLE_WINDOWS
+    "no x86_64-w64-mingw32-g++ (Debian: g++-mingw-w64-x86-64-win32)")
 endif()
 set(windows_programs ${CMAKE_BINARY_DIR}/windows/scramble.exe
   ${CMAKE_BINARY_DIR}/windows/unscramble.exe)
