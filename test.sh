@@ -15,9 +15,9 @@
 # programs); the Windows zip and the FreeDOS package made again under
 # another locale, and compared; two builds made apart and compared byte for
 # byte, and the Debian package's contents; configure refusing
-# -DSCRAMBLE_DOS=ON where no image can be made; the suite cross-built for
-# aarch64 and s390x and run under qemu-user; and 5 GiB through scramble |
-# unscramble.
+# -DSCRAMBLE_DOS=ON and -DSCRAMBLE_WINDOWS=ON where they cannot be made;
+# the suite cross-built for aarch64 and s390x and run under qemu-user; and
+# 5 GiB through scramble | unscramble.
 set -eu
 cd "$(dirname "$0")"
 
@@ -417,32 +417,46 @@ echo "== reproducible builds"
     echo "test.sh: the package holds no Windows program"
 )
 
-echo "== -DSCRAMBLE_DOS=ON where the images cannot be made"
-# With clang, which the images do not build with, and with a g++ that
-# refuses -m16: by default configure says so and goes on; asked for, it
-# fails.
+echo "== -DSCRAMBLE_DOS=ON and -DSCRAMBLE_WINDOWS=ON where they cannot be made"
+# The DOS programs with clang, which the images do not build with, and with
+# a g++ that refuses -m16; the Windows programs with no cross compiler, and
+# with one that fails: by default configure says so and goes on; asked for,
+# it fails.
 (
+    refused() {  # refused WHAT LABEL OPTION CMAKE-ARG...
+        what=$1 label=$2 option=$3
+        shift 3
+        rm -rf build-nodos/auto build-nodos/on
+        cmake -S . -B build-nodos/auto -G Ninja -DSCRAMBLE_TESTS=OFF "$@" \
+            > build-nodos/auto.log 2>&1 ||
+            { cat build-nodos/auto.log >&2; echo "test.sh: $what: configure failed" >&2; exit 1; }
+        grep -q "$label: not built" build-nodos/auto.log ||
+            { echo "test.sh: $what: configure did not say the $label are not built" >&2; exit 1; }
+        if cmake -S . -B build-nodos/on -G Ninja -DSCRAMBLE_TESTS=OFF "$@" "-D$option=ON" \
+            > build-nodos/on.log 2>&1; then
+            echo "test.sh: $what: -D$option=ON configured without the $label" >&2
+            exit 1
+        fi
+        grep -q "$label asked for (-D$option=ON) but cannot be built" build-nodos/on.log ||
+            { cat build-nodos/on.log >&2; exit 1; }
+        echo "test.sh: $what: the $label skipped by default, and -D$option=ON fails"
+    }
     rm -rf build-nodos
     mkdir build-nodos
     printf '%s\n' '#!/bin/sh' 'for a; do [ "$a" = -m16 ] && { echo "no -m16 here" >&2; exit 1; }; done' \
         'exec g++ "$@"' > build-nodos/g++-without-m16
     chmod +x build-nodos/g++-without-m16
     for cxx in clang++ "$PWD/build-nodos/g++-without-m16"; do
-        rm -rf build-nodos/auto build-nodos/on
-        CXX=$cxx cmake -S . -B build-nodos/auto -G Ninja -DSCRAMBLE_TESTS=OFF -DSCRAMBLE_WINDOWS=OFF \
-            > build-nodos/auto.log 2>&1 ||
-            { cat build-nodos/auto.log >&2; echo "test.sh: $cxx: configure failed" >&2; exit 1; }
-        grep -q "DOS programs: not built" build-nodos/auto.log ||
-            { echo "test.sh: $cxx: configure did not say the DOS programs are not built" >&2; exit 1; }
-        if CXX=$cxx cmake -S . -B build-nodos/on -G Ninja -DSCRAMBLE_TESTS=OFF -DSCRAMBLE_WINDOWS=OFF \
-            -DSCRAMBLE_DOS=ON > build-nodos/on.log 2>&1; then
-            echo "test.sh: $cxx: -DSCRAMBLE_DOS=ON configured without DOS images" >&2
-            exit 1
-        fi
-        grep -q "DOS programs asked for (-DSCRAMBLE_DOS=ON) but cannot be built" build-nodos/on.log ||
-            { cat build-nodos/on.log >&2; exit 1; }
-        echo "test.sh: ${cxx##*/}: the DOS programs skipped by default, and -DSCRAMBLE_DOS=ON fails"
+        CXX=$cxx
+        export CXX
+        refused "${cxx##*/}" "DOS programs" SCRAMBLE_DOS -DSCRAMBLE_WINDOWS=OFF
     done
+    unset CXX
+    # An empty MINGW_CXX is taken as found, and found nothing.
+    refused "no MinGW-w64" "Windows programs" SCRAMBLE_WINDOWS -DSCRAMBLE_DOS=OFF \
+        -DSCRAMBLE_WEB=OFF -DMINGW_CXX=
+    refused "a MinGW-w64 that fails" "Windows programs" SCRAMBLE_WINDOWS -DSCRAMBLE_DOS=OFF \
+        -DSCRAMBLE_WEB=OFF -DMINGW_CXX="$(command -v false)"
 )
 
 echo "== other processors"

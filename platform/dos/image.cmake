@@ -1,6 +1,7 @@
 # How a DOS .COM image is made, for the images and for the configure check
 # alike: the host g++ with -m16 and the flags below, our linker script, and
-# objcopy to a flat binary.  Needs SCRAMBLE_SOURCE_DIR.
+# objcopy to a flat binary.  Needs SCRAMBLE_SOURCE_DIR, and takes
+# SCRAMBLE_WARNINGS, the warning flags as one string.
 set(DOS_DIR ${SCRAMBLE_SOURCE_DIR}/platform/dos)
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
@@ -15,8 +16,9 @@ set(DOS_FLAGS -m16 -march=i386 -ffreestanding -fno-pic -fno-pie -fno-exceptions 
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fno-threadsafe-statics -fno-tree-loop-distribute-patterns
   -ffunction-sections -fdata-sections -mregparm=3 -mpreferred-stack-boundary=2 -Os
-  -fomit-frame-pointer -flto
-  -Wall -Wextra -Wshadow -Wconversion $<$<BOOL:${SCRAMBLE_WERROR}>:-Werror>)
+  -fomit-frame-pointer -flto)
+separate_arguments(dos_warnings UNIX_COMMAND "${SCRAMBLE_WARNINGS}")
+list(APPEND DOS_FLAGS ${dos_warnings})
 
 # The code is made at link time, so the link takes the same flags.
 set(DOS_LINK_FLAGS ${DOS_FLAGS} -nostdlib -static -no-pie -Wl,-T,${DOS_DIR}/com.ld
