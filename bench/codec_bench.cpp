@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/std_streams.h"
 #include "lib/scramble.h"
+#include "platform/host/std_streams.h"
 #include "scheme/scheme.h"
 #include "tests/support.h"
 
@@ -178,16 +178,16 @@ int main() {
             const bool enc = c % 2 == 0;
             const size_t n = inputs[c]->size();
             const size_t room = enc ? scramble_encode_room(n) : scramble_decode_room(n);
-            const auto m = side_by_side<coder>(
-                *inputs[c], room,
-                {enc ? p.internal_encode : p.internal_decode, enc ? p.library_encode : p.library_decode});
+            const auto m = side_by_side<coder>(*inputs[c], room,
+                                               {enc ? p.internal_encode : p.internal_decode,
+                                                enc ? p.library_encode : p.library_decode});
             internal[c] = m[0];
             library[c] = m[1];
             ratio[c] = m[2];
         }
         std::printf("%-24s %9.0f MB/s %9.0f MB/s %9.0f MB/s %9.0f MB/s\n",
-                    (std::string("internal ") + p.what).c_str(), internal[0], internal[1], internal[2],
-                    internal[3]);
+                    (std::string("internal ") + p.what).c_str(), internal[0], internal[1],
+                    internal[2], internal[3]);
         std::printf("%-24s %9.0f MB/s %9.0f MB/s %9.0f MB/s %9.0f MB/s\n",
                     (std::string("library ") + p.what).c_str(), library[0], library[1], library[2],
                     library[3]);

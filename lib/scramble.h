@@ -70,8 +70,8 @@ typedef struct scramble_decoder {
 /* Readies state for a new text with flags, 0 or SCRAMBLE_CRLF.  Returns 0,
  * or -1 for a flag that this library does not know, and the state is then
  * not to be used. */
-SCRAMBLE_API int scramble_encoder_init(scramble_encoder *state, unsigned flags);
-SCRAMBLE_API int scramble_decoder_init(scramble_decoder *state, unsigned flags);
+SCRAMBLE_API int scramble_encoder_init(scramble_encoder* state, unsigned flags);
+SCRAMBLE_API int scramble_decoder_init(scramble_decoder* state, unsigned flags);
 
 /* Scrambles in[0..n) into out, which must have room for
  * scramble_encode_room(n) bytes, and returns the number of bytes written.
@@ -79,37 +79,37 @@ SCRAMBLE_API int scramble_decoder_init(scramble_decoder *state, unsigned flags);
  * scramble_encode_end says how it is written; nothing else is held.  With
  * SCRAMBLE_CRLF, once a ^Z has come nothing more is taken: the call
  * returns 0 until scramble_encode_end. */
-SCRAMBLE_API size_t scramble_encode(scramble_encoder *state, const void *in, size_t n, void *out);
+SCRAMBLE_API size_t scramble_encode(scramble_encoder* state, const void* in, size_t n, void* out);
 
 /* Ends the text: writes what state holds into out, which must have room
  * for SCRAMBLE_END_ROOM bytes, and returns the number written.  state is
  * then that of a new text, with the same flags. */
-SCRAMBLE_API size_t scramble_encode_end(scramble_encoder *state, void *out);
+SCRAMBLE_API size_t scramble_encode_end(scramble_encoder* state, void* out);
 
 /* Unscrambles in[0..n) into out, which must have room for
  * scramble_decode_room(n) bytes, and returns the number of bytes written.
  * Any bytes are accepted.  An escape byte at the end of in, and a 0x0A
  * that only bytes that give nothing follow, are held in state until the
  * next call or scramble_decode_end. */
-SCRAMBLE_API size_t scramble_decode(scramble_decoder *state, const void *in, size_t n, void *out);
+SCRAMBLE_API size_t scramble_decode(scramble_decoder* state, const void* in, size_t n, void* out);
 
 /* Ends the scrambled text: a held 0x0A, or an escape byte whose operand
  * never came, gives nothing.  Returns the number of bytes written into out,
  * which must have room for SCRAMBLE_END_ROOM bytes (today always 0).
  * state is then that of a new text, with the same flags. */
-SCRAMBLE_API size_t scramble_decode_end(scramble_decoder *state, void *out);
+SCRAMBLE_API size_t scramble_decode_end(scramble_decoder* state, void* out);
 
 /* A whole text in one call: init, one call and its _end.  out must have
  * room for scramble_encode_room(n), or scramble_decode_room(n), bytes.
  * Returns the number of bytes written, or (size_t)-1 for a flag that this
  * library does not know, and then writes nothing. */
-SCRAMBLE_API size_t scramble_encode_buffer(const void *in, size_t n, void *out, unsigned flags);
-SCRAMBLE_API size_t scramble_decode_buffer(const void *in, size_t n, void *out, unsigned flags);
+SCRAMBLE_API size_t scramble_encode_buffer(const void* in, size_t n, void* out, unsigned flags);
+SCRAMBLE_API size_t scramble_decode_buffer(const void* in, size_t n, void* out, unsigned flags);
 
 /* The library's version, "MAJOR.MINOR.PATCH": that of the library loaded,
  * which may be newer than SCRAMBLE_VERSION_STRING of the header that a
  * program was built with. */
-SCRAMBLE_API const char *scramble_version(void);
+SCRAMBLE_API const char* scramble_version(void);
 
 #ifdef __cplusplus
 }

@@ -57,8 +57,7 @@ inline constexpr option option_table[] = {
      "that a DOS user, or a user of --crlf, wrote or will read",
      "the text has CR LF line ends, as it always has on DOS."},
     {"--help", "?", request::help, false, "display this help and exit", nullptr},
-    {"--version", nullptr, request::version, false, "output version information and exit",
-     nullptr},
+    {"--version", nullptr, request::version, false, "output version information and exit", nullptr},
 };
 
 namespace detail {

@@ -80,8 +80,8 @@ concept system_calls = requires(S s, const S& cs, typename S::file f, typename S
     { s.room(buf) } -> detail::is<uint8_t*>;
     // All n bytes; false with error{}: the reader has gone.
     { s.write(static_cast<const uint8_t*>(buf), n, er) } -> detail::is<bool>;
-    { s.close_output(er) } -> detail::is<bool>;   // at the end
-    { s.text(e) } -> detail::is<const char*>;     // the error in words, or nullptr
+    { s.close_output(er) } -> detail::is<bool>;      // at the end
+    { s.text(e) } -> detail::is<const char*>;        // the error in words, or nullptr
     s.put_error(static_cast<const char*>(name), n);  // to standard error
 };
 
@@ -100,20 +100,19 @@ concept system_output_file = !S::knows_output_file || requires(S s, typename S::
 // Patterns, where the programs expand them: the files one matches, each
 // with the pattern's path.
 template <class S>
-concept system_patterns =
-    !S::wildcards || requires(S s, const char* pattern, const char*& name) {
-        // The characters that end a path's parts: only a last part is a pattern.
-        requires detail::same<decltype(S::separators), const char[sizeof S::separators]>;
-        { s.expands(pattern) } -> detail::is<bool>;  // whether it may be one
-        { s.find_first(pattern, name) } -> detail::is<bool>;
-        { s.find_next(name) } -> detail::is<bool>;
-        // For a pattern that matches nothing.
-        requires detail::same<decltype(S::not_found), const typename S::error>;
-    };
+concept system_patterns = !S::wildcards || requires(S s, const char* pattern, const char*& name) {
+    // The characters that end a path's parts: only a last part is a pattern.
+    requires detail::same<decltype(S::separators), const char[sizeof S::separators]>;
+    { s.expands(pattern) } -> detail::is<bool>;  // whether it may be one
+    { s.find_first(pattern, name) } -> detail::is<bool>;
+    { s.find_next(name) } -> detail::is<bool>;
+    // For a pattern that matches nothing.
+    requires detail::same<decltype(S::not_found), const typename S::error>;
+};
 
 template <class S>
-concept system = system_data<S> && system_calls<S> && system_version<S> &&
-                 system_output_file<S> && system_patterns<S>;
+concept system = system_data<S> && system_calls<S> && system_version<S> && system_output_file<S> &&
+    system_patterns<S>;
 
 // Where the last part of a name begins: after its last separator.
 template <size_t n>

@@ -123,7 +123,8 @@ private:
         if (sw) {
             if (write) out_.put('/');
             for (const char* p = o.switch_name; *p; ++p)
-                if (write) out_.put(*p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p);
+                if (write)
+                    out_.put(*p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p);
             n += 1 + length(o.switch_name);
             if (dashed) {
                 if (write) put(", ");

@@ -5,6 +5,8 @@
 // So the registers each service reads, and what the programs make of
 // DOS's answer, an error with carry set above all, are checked here and
 // not only where DOSBox can be made to fail.
+#include "platform/dos/dos_calls.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -12,8 +14,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include "platform/dos/dos_calls.h"
 
 namespace {
 
@@ -106,15 +106,17 @@ TEST(DosCalls, RegistersAndAnswers) {
         {"read", [] { return read_it(0, 300); }, false, 120, 0x3F, -1, 0, 300, at(buf), true, 120},
         {"read at the end", [] { return read_it(5, 300); }, false, 0, 0x3F, -1, 5, 300, at(buf),
          true, 0},
-        {"read error", [] { return read_it(5, 300); }, true, 6, 0x3F, -1, 5, 300, at(buf), false, 0},
-        {"write", [] { return write_it(1, 511); }, false, 511, 0x40, -1, 1, 511, at(buf), true, 511},
+        {"read error", [] { return read_it(5, 300); }, true, 6, 0x3F, -1, 5, 300, at(buf), false,
+         0},
+        {"write", [] { return write_it(1, 511); }, false, 511, 0x40, -1, 1, 511, at(buf), true,
+         511},
         {"write cut short by a full disk", [] { return write_it(1, 511); }, false, 17, 0x40, -1, 1,
          511, at(buf), true, 17},
         {"write error", [] { return write_it(2, 9); }, true, 5, 0x40, -1, 2, 9, at(buf), false, 0},
         {"open", [] { return open_it(name); }, false, 7, 0x3D, platform::dos::read_only, -1, -1,
          at(name), true, 7},
-        {"open fails", [] { return open_it(name); }, true, 3, 0x3D, platform::dos::read_only, -1, -1,
-         at(name), false, 3},
+        {"open fails", [] { return open_it(name); }, true, 3, 0x3D, platform::dos::read_only, -1,
+         -1, at(name), false, 3},
         {"close", [] { return nothing(platform::dos::close_handle, uint16_t(7)); }, false, 0, 0x3E,
          -1, 7, -1, 0, true, 0},
         {"set the transfer area", [] { return nothing(platform::dos::set_search_area, &area); },
@@ -123,8 +125,8 @@ TEST(DosCalls, RegistersAndAnswers) {
         {"find first finds nothing", [] { return find_it(name); }, true, 0x12, 0x4E, -1, -1, 0,
          at(name), false, 0x12},
         {"find next", [] { return next_one(); }, false, 0, 0x4F, -1, -1, -1, 0, true, 0},
-        {"find next finds no more", [] { return next_one(); }, true, 0x12, 0x4F, -1, -1, -1, 0, false,
-         0},
+        {"find next finds no more", [] { return next_one(); }, true, 0x12, 0x4F, -1, -1, -1, 0,
+         false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -591,23 +591,24 @@ TEST(Process, CommandLine) {
             EXPECT_NE(h.out.find("--version"), std::string::npos);
             EXPECT_NE(h.out.find(name_of(prog) + "(1)"), std::string::npos);
             const std::string n = name_of(prog);
-            EXPECT_EQ(h.out,
-                      "Usage: " + n + " [--crlf] [FILE]...\n" +
-                          (scr ? "Scramble the FILEs, read as one text, or standard input.\n"
-                               : "Unscramble each FILE, a scrambled text of its own, or standard "
-                                 "input.\n") +
-                          "With no FILE, or when FILE is -, read standard input.\n"
-                          "\n"
-                          "      --crlf     plain text with CR LF line ends, as DOS keeps it: for a "
-                          "text\n"
-                          "                 that a DOS user, or a user of --crlf, wrote or will "
-                          "read\n"
-                          "      --help     display this help and exit\n"
-                          "      --version  output version information and exit\n"
-                          "\n"
-                          "Exit status is 0 on success, 1 after a read or write error, and 2\n"
-                          "after a bad option.  See " +
-                          n + "(1).\n" + web_page_lines);
+            EXPECT_EQ(
+                h.out,
+                "Usage: " + n + " [--crlf] [FILE]...\n" +
+                    (scr ? "Scramble the FILEs, read as one text, or standard input.\n"
+                         : "Unscramble each FILE, a scrambled text of its own, or standard "
+                           "input.\n") +
+                    "With no FILE, or when FILE is -, read standard input.\n"
+                    "\n"
+                    "      --crlf     plain text with CR LF line ends, as DOS keeps it: for a "
+                    "text\n"
+                    "                 that a DOS user, or a user of --crlf, wrote or will "
+                    "read\n"
+                    "      --help     display this help and exit\n"
+                    "      --version  output version information and exit\n"
+                    "\n"
+                    "Exit status is 0 on success, 1 after a read or write error, and 2\n"
+                    "after a bad option.  See " +
+                    n + "(1).\n" + web_page_lines);
         }
         for (const char* v : {"--version", "--v", "--vers"}) {
             options version;

@@ -3,13 +3,13 @@
 // calls that go with a trait (--version with dashed options, is_output with
 // the same-file check, the pattern calls with wildcards) are needed only
 // where the trait is on.
+#include "platform/system.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
-
-#include "platform/system.h"
 
 namespace {
 
@@ -51,25 +51,49 @@ enum class part {
     count
 };
 
-const char* const names[] = {
-    "none",         "file",         "error",       "block",
-    "syntax",       "gnu_messages", "knows_output_file",
-    "line_end",     "man_page",     "web_page",     "message_room", "wildcards",   "stores_crlf",
-    "show_name",    "arguments",    "begin",       "std_input",
-    "open",         "close",        "read",        "read returning int",
-    "room",         "write",        "close_output", "text",
-    "put_error",    "version",      "is_output",   "separators",
-    "separators as a pointer",      "expands",     "find_first",
-    "find_next",    "not_found"};
+const char* const names[] = {"none",
+                             "file",
+                             "error",
+                             "block",
+                             "syntax",
+                             "gnu_messages",
+                             "knows_output_file",
+                             "line_end",
+                             "man_page",
+                             "web_page",
+                             "message_room",
+                             "wildcards",
+                             "stores_crlf",
+                             "show_name",
+                             "arguments",
+                             "begin",
+                             "std_input",
+                             "open",
+                             "close",
+                             "read",
+                             "read returning int",
+                             "room",
+                             "write",
+                             "close_output",
+                             "text",
+                             "put_error",
+                             "version",
+                             "is_output",
+                             "separators",
+                             "separators as a pointer",
+                             "expands",
+                             "find_first",
+                             "find_next",
+                             "not_found"};
 static_assert(std::size(names) == size_t(part::count));
 
 // Each piece of data in a base of its own, there or not.
-#define PIECE(name, ...)                     \
-    template <bool>                          \
-    struct has_##name {};                    \
-    template <>                              \
-    struct has_##name<true> {                \
-        __VA_ARGS__;                         \
+#define PIECE(name, ...)      \
+    template <bool>           \
+    struct has_##name {};     \
+    template <>               \
+    struct has_##name<true> { \
+        __VA_ARGS__;          \
     };
 PIECE(file, using file = int)
 PIECE(error, using error = int)
@@ -129,98 +153,36 @@ struct fake : has_file<gone != part::file>,
               has_web_page<gone != part::web_page>,
               has_message_room<gone != part::message_room>,
               has_wildcards<gone != part::wildcards, all>,
-              has_separators<!all                                ? 0
+              has_separators<!all                                  ? 0
                              : gone == part::separators            ? 0
                              : gone == part::separators_as_pointer ? 2
                                                                    : 1>,
               has_not_found<all && gone != part::not_found> {
     static constexpr bool on(part p) { return gone != p; }
-    bool stores_crlf(platform::content) const
-        requires(on(part::stores_crlf))
-    {
-        return false;
-    }
+    bool stores_crlf(platform::content) const requires(on(part::stores_crlf)) { return false; }
     template <class Message>
-    void show_name(const char*, Message&)
-        requires(on(part::show_name))
-    {}
-    void arguments(int&, char**&)
-        requires(on(part::arguments))
-    {}
-    void begin()
-        requires(on(part::begin))
-    {}
-    int std_input()
-        requires(on(part::std_input))
-    {
+    void show_name(const char*, Message&) requires(on(part::show_name)) {}
+    void arguments(int&, char**&) requires(on(part::arguments)) {}
+    void begin() requires(on(part::begin)) {}
+    int std_input() requires(on(part::std_input)) { return 0; }
+    bool open(const char*, int&, int&) requires(on(part::open)) { return false; }
+    void close(int) requires(on(part::close)) {}
+    long read(int, uint8_t*, size_t, int&) requires(on(part::read) && on(part::read_returns_int)) {
         return 0;
     }
-    bool open(const char*, int&, int&)
-        requires(on(part::open))
-    {
+    int read(int, uint8_t*, size_t, int&) requires(!on(part::read_returns_int)) { return 0; }
+    uint8_t* room(uint8_t* own) requires(on(part::room)) { return own; }
+    bool write(const uint8_t*, size_t, int&) requires(on(part::write)) { return true; }
+    bool close_output(int&) requires(on(part::close_output)) { return true; }
+    const char* text(int) requires(on(part::text)) { return nullptr; }
+    void put_error(const char*, size_t) requires(on(part::put_error)) {}
+    size_t version(char*, size_t, const char*) requires(all&& on(part::version)) { return 0; }
+    bool is_output(int) requires(all&& on(part::is_output)) { return false; }
+    bool expands(const char*) requires(all&& on(part::expands)) { return true; }
+    bool find_first(const char*, const char*&) requires(all&& on(part::find_first)) {
         return false;
     }
-    void close(int)
-        requires(on(part::close))
-    {}
-    long read(int, uint8_t*, size_t, int&)
-        requires(on(part::read) && on(part::read_returns_int))
-    {
-        return 0;
-    }
-    int read(int, uint8_t*, size_t, int&)
-        requires(!on(part::read_returns_int))
-    {
-        return 0;
-    }
-    uint8_t* room(uint8_t* own)
-        requires(on(part::room))
-    {
-        return own;
-    }
-    bool write(const uint8_t*, size_t, int&)
-        requires(on(part::write))
-    {
-        return true;
-    }
-    bool close_output(int&)
-        requires(on(part::close_output))
-    {
-        return true;
-    }
-    const char* text(int)
-        requires(on(part::text))
-    {
-        return nullptr;
-    }
-    void put_error(const char*, size_t)
-        requires(on(part::put_error))
-    {}
-    size_t version(char*, size_t, const char*)
-        requires(all && on(part::version))
-    {
-        return 0;
-    }
-    bool is_output(int)
-        requires(all && on(part::is_output))
-    {
-        return false;
-    }
-    bool expands(const char*)
-        requires(all && on(part::expands))
-    {
-        return true;
-    }
-    bool find_first(const char*, const char*&)
-        requires(all && on(part::find_first))
-    {
-        return false;
-    }
-    bool find_next(const char*&)
-        requires(all && on(part::find_next))
-    {
-        return false;
-    }
+    bool find_next(const char*&) requires(all&& on(part::find_next)) { return false; }
 };
 
 template <size_t... i>

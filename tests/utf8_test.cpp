@@ -2,13 +2,14 @@
 // UTF-8, overlong forms, surrogates and code points past U+10FFFF among
 // them; WTF-8's lone surrogates only where asked for; and sequences cut
 // short at the end of what is there.
+#include "platform/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "platform/quote.h"
-#include "platform/utf8.h"
 #include "platform/windows/names.h"
 
 namespace {
@@ -83,10 +84,10 @@ TEST(Utf8, CutShort) {
         std::string bytes;
         size_t want;
     } cut[] = {
-        {"\xe2", 0},     {"\xe2\x82", 0},  {"\xf0\x9f\x98", 0}, {"\xf4\x8f", 0},
-        {"\xe0\x80", invalid},  // overlong already
-        {"\xf4\x90", invalid},  // past U+10FFFF already
-        {"\xed\xa0", invalid},  // a surrogate already
+        {"\xe2", 0},           {"\xe2\x82", 0},       {"\xf0\x9f\x98", 0},
+        {"\xf4\x8f", 0},       {"\xe0\x80", invalid},  // overlong already
+        {"\xf4\x90", invalid},                         // past U+10FFFF already
+        {"\xed\xa0", invalid},                         // a surrogate already
         {"\xc0", invalid},
     };
     for (const auto& c : cut) {

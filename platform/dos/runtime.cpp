@@ -19,5 +19,4 @@ void* memset(void* dst, int c, size_t n) {
     asm volatile("rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
     return dst;
 }
-
 }

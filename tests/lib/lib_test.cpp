@@ -89,14 +89,16 @@ size_t decode_room(size_t n) { return scramble_decode_room(n); }
 
 bytes encode(const bytes& in, const std::vector<size_t>& sizes, unsigned flags) {
     return in_pieces<scramble_encoder>(
-        in, sizes, encode_room, [flags](scramble_encoder* st) { return scramble_encoder_init(st, flags); },
-        scramble_encode, scramble_encode_end);
+        in, sizes, encode_room,
+        [flags](scramble_encoder* st) { return scramble_encoder_init(st, flags); }, scramble_encode,
+        scramble_encode_end);
 }
 
 bytes decode(const bytes& in, const std::vector<size_t>& sizes, unsigned flags) {
     return in_pieces<scramble_decoder>(
-        in, sizes, decode_room, [flags](scramble_decoder* st) { return scramble_decoder_init(st, flags); },
-        scramble_decode, scramble_decode_end);
+        in, sizes, decode_room,
+        [flags](scramble_decoder* st) { return scramble_decoder_init(st, flags); }, scramble_decode,
+        scramble_decode_end);
 }
 
 bytes encode_buffer(const bytes& in, unsigned flags) {
@@ -118,9 +120,9 @@ bytes decode_buffer(const bytes& in, unsigned flags) {
 struct known {
     const char* what;
     unsigned flags;
-    bytes plain;      // what encode takes
-    bytes scrambled;  // what it gives
-    bytes back;       // what decode gives for scrambled
+    bytes plain;          // what encode takes
+    bytes scrambled;      // what it gives
+    bytes back;           // what decode gives for scrambled
     bool encodes = true;  // false: scrambled is not what plain gives
 };
 
@@ -128,8 +130,8 @@ std::vector<known> known_answers() {
     const bytes dos_text = read_file(SAMPLES_DIR "/dos-made.txt");
     const bytes letter = read_file(SAMPLES_DIR "/letter.txt");
     return {
-        {"ten digits and a newline", 0, text("0123456789\n"), hex("7B 50 9F 66 BE 5C 8F B3 39 3A 01"),
-         text("0123456789\n")},
+        {"ten digits and a newline", 0, text("0123456789\n"),
+         hex("7B 50 9F 66 BE 5C 8F B3 39 3A 01"), text("0123456789\n")},
         {"escapes, and a tab at the end", 0, text(std::string("ABCDEFGH\xC0\xFF\xBF\0\t", 13)),
          hex("8C 61 B0 77 CF 6D A0 C4 C4 81 C4 C0 C0 C4 C1 C4 CA"),
          text(std::string("ABCDEFGH\xC0\xFF\xBF\0\t", 13))},
@@ -139,8 +141,11 @@ std::vector<known> known_answers() {
         {"DOS text: no CRs, and the text ends at ^Z", SCRAMBLE_CRLF,
          text("ABCD\r\nEFGH\r\nij\r\n\x1Azz"), hex("8C 61 B0 77 94 6C 9F C3 49 01 6A 6B 01"),
          text("ABCD\r\nEFGH\r\nij\r\n")},
-        {"decoding gives nothing for FF, CR, ^Z or a 0A at the end", 0,
-         {}, hex("8C 61 B0 77 CF 6D A0 C4 01 FF 0D 1A 01 00 0A 0D"), text("ABCDEFGH\n\n\xFF"),
+        {"decoding gives nothing for FF, CR, ^Z or a 0A at the end",
+         0,
+         {},
+         hex("8C 61 B0 77 CF 6D A0 C4 01 FF 0D 1A 01 00 0A 0D"),
+         text("ABCDEFGH\n\n\xFF"),
          false},
         {"the letter", 0, letter, read_file(SAMPLES_DIR "/letter.scr"), letter},
         {"a text made under DOS", SCRAMBLE_CRLF, support::to_file(dos_text),
@@ -166,9 +171,10 @@ std::vector<bytes> split_texts() {
     std::mt19937 rng(7);
     bytes random(700);
     for (auto& b : random) b = uint8_t(rng());
-    return {read_file(SAMPLES_DIR "/letter.txt"), support::to_file(read_file(SAMPLES_DIR "/dos-made.txt")),
-            text("Tab\tends\tthe\tline\t\n\t\t\xC4\xC4\r\n\r\r\n\t"), text("ABCDEFGH\t\r\n\x1A\tmore\t"),
-            random};
+    return {read_file(SAMPLES_DIR "/letter.txt"),
+            support::to_file(read_file(SAMPLES_DIR "/dos-made.txt")),
+            text("Tab\tends\tthe\tline\t\n\t\t\xC4\xC4\r\n\r\r\n\t"),
+            text("ABCDEFGH\t\r\n\x1A\tmore\t"), random};
 }
 
 // Every split point, and pieces of every small size, give what one call
@@ -195,9 +201,10 @@ TEST(Library, EverySplitOfEveryFlagAsTheProgramsAndTheTextRules) {
                 SCOPED_TRACE("flags " + std::to_string(flags) + ", split at " + std::to_string(i));
                 ASSERT_EQ(decode(scrambled, {i, scrambled.size()}, flags), back);
             }
-            for (const std::vector<size_t>& sizes :
-                 std::vector<std::vector<size_t>>{{1}, {2}, {3}, {5}, {7}, {8}, {9}, {16}, {33}, {1, 2, 7}}) {
-                SCOPED_TRACE("flags " + std::to_string(flags) + ", pieces of " + std::to_string(sizes[0]));
+            for (const std::vector<size_t>& sizes : std::vector<std::vector<size_t>>{
+                     {1}, {2}, {3}, {5}, {7}, {8}, {9}, {16}, {33}, {1, 2, 7}}) {
+                SCOPED_TRACE("flags " + std::to_string(flags) + ", pieces of " +
+                             std::to_string(sizes[0]));
                 EXPECT_EQ(encode(plain, sizes, flags), scrambled);
                 EXPECT_EQ(decode(scrambled, sizes, flags), back);
             }
@@ -232,8 +239,10 @@ TEST(Library, FlagsItDoesNotKnowAreRefused) {
         EXPECT_EQ(scramble_encoder_init(&enc, flags), -1);
         EXPECT_EQ(scramble_decoder_init(&dec, flags), -1);
         bytes out(scramble_encode_room(plain.size()), 0x55);
-        EXPECT_EQ(scramble_encode_buffer(plain.data(), plain.size(), out.data(), flags), size_t(-1));
-        EXPECT_EQ(scramble_decode_buffer(plain.data(), plain.size(), out.data(), flags), size_t(-1));
+        EXPECT_EQ(scramble_encode_buffer(plain.data(), plain.size(), out.data(), flags),
+                  size_t(-1));
+        EXPECT_EQ(scramble_decode_buffer(plain.data(), plain.size(), out.data(), flags),
+                  size_t(-1));
         EXPECT_EQ(out, bytes(out.size(), 0x55));
     }
 }
@@ -274,8 +283,9 @@ TEST(Library, TheWorstCasesFillTheirRoomExactly) {
 TEST(Library, Version) {
     EXPECT_STREQ(scramble_version(), SCRAMBLE_VERSION_STRING);
     EXPECT_STREQ(scramble_version(), SCRAMBLE_VERSION);
-    EXPECT_EQ(std::to_string(SCRAMBLE_VERSION_MAJOR) + "." + std::to_string(SCRAMBLE_VERSION_MINOR) +
-                  "." + std::to_string(SCRAMBLE_VERSION_PATCH),
+    EXPECT_EQ(std::to_string(SCRAMBLE_VERSION_MAJOR) + "." +
+                  std::to_string(SCRAMBLE_VERSION_MINOR) + "." +
+                  std::to_string(SCRAMBLE_VERSION_PATCH),
               SCRAMBLE_VERSION);
 }
 
