@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what the tests need, builds, and runs the whole test suite:
 # unit and process tests, the DOS programs under DOSBox, the man page
-# linted; the suite again under AddressSanitizer and UBSan, byte-wise only,
+# linted; the suite again under AddressSanitizer and UBSan, the writer
+# thread's tests under ThreadSanitizer, byte-wise only,
 # with g++ 11, with the Debian distribution flags, with lld and with gold;
 # the Debian package, installed into a scratch root and checked with
 # lintian; a short fuzzing run; the Windows programs under wine (in the
@@ -19,6 +20,8 @@ cd "$(dirname "$0")"
 need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
 time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db groff-base mandoc zip unzip
 python3 vim chromium"
+# The editors, the pager and git, each tested with scrambled files.
+need="$need emacs-nox less git strace"
 # Node and npm may come from elsewhere, and Debian's npm then conflicts with
 # that node's own: only where one is missing.
 command -v node > /dev/null || need="$need nodejs"
@@ -100,11 +103,38 @@ CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBL
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE long)
 
+echo "== thread sanitizer"
+# The writer thread beside the coding: the programs writing to files on two
+# processors or more, a write that fails part way, a thread refused, and a
+# long stream from file to file.  A race report stops the program, and its
+# test fails.
+CXX=clang++ cmake -S . -B build-tsan -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
+    -DSCRAMBLE_SANITIZE_THREAD=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-tsan
+(
+    TSAN_OPTIONS=halt_on_error=1:exitcode=66
+    export TSAN_OPTIONS
+    build-tsan/bin/process_test --gtest_brief=1 --gtest_filter='Process.OutputToAFile*'
+    RSS_LIMIT_KIB=65536 tests/long_stream_test.sh build-tsan/bin 2 files
+)
+
 echo "== byte-wise build"
 cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
     -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF
 cmake --build build-bytewise
 (cd build-bytewise && ctest --output-on-failure -j "$jobs" -LE long)
+
+# lintian_silent DEB: lintian at its most talkative says nothing of it.
+lintian_silent() {
+    lintian --pedantic --display-info "$1" > "$1.lintian" 2> /dev/null ||
+        { cat "$1.lintian" >&2; echo "test.sh: lintian failed on $1" >&2; exit 1; }
+    if [ -s "$1.lintian" ]; then
+        cat "$1.lintian" >&2
+        echo "test.sh: lintian --pedantic --display-info: $1" >&2
+        exit 1
+    fi
+}
 
 # suite NAME [cmake options]: a build of the whole suite in build-NAME, run.
 suite() {
@@ -127,7 +157,7 @@ echo "== Debian distribution flags, and the package"
     # compiler's.
     CXXFLAGS="$CXXFLAGS $CPPFLAGS"
     export CXXFLAGS
-    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=ON
+    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=ON -DCMAKE_INSTALL_PREFIX=/usr
 )
 (
     cd build-dist
@@ -151,8 +181,46 @@ echo "== Debian distribution flags, and the package"
     fi
     [ "$(readlink root/usr/share/man/man1/unscramble.1.gz)" = scramble.1.gz ]
     cmp root/usr/share/scramble/web/scramble.html web/scramble.html
-    lintian --fail-on error,warning "$deb" 2>/dev/null
-    echo "test.sh: $deb installs and runs, and lintian finds no error or warning"
+    lintian_silent "$deb"
+    echo "test.sh: $deb installs and runs, and lintian --pedantic --display-info finds nothing"
+    # The editors' and the pager's files, the site-start.d file a conffile
+    # that loads the library where the package puts it.
+    for f in usr/bin/scramble-lessfilter usr/share/vim/vimfiles/plugin/scramble.vim \
+        usr/share/emacs/site-lisp/scramble/scramble.el etc/emacs/site-start.d/50scramble.el; do
+        [ -f "root/$f" ] || { echo "test.sh: the package holds no /$f" >&2; exit 1; }
+    done
+    [ -x root/usr/bin/scramble-lessfilter ]
+    [ "$(readlink root/usr/share/man/man1/scramble-lessfilter.1.gz)" = scramble.1.gz ]
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -q -x /etc/emacs/site-start.d/50scramble.el
+    grep -q -F '"/usr/share/emacs/site-lisp/scramble"' root/etc/emacs/site-start.d/50scramble.el
+    echo "test.sh: the package holds the vim plugin, the Emacs library with its conffile, and the lessfilter"
+)
+
+echo "== the Debian package as the README makes it"
+# Its recipe, run as it stands in build-deb, with the flags of no
+# distribution: the build's own hardening, the stripped .comment and the
+# web page's override leave lintian nothing to say, and --help names the
+# page where the package puts it.
+(
+    awk '/^\*\*A Debian package:\*\*/ { on = 1; next }
+        on && /^```/ { if (seen++) exit; next }
+        on && seen && !/dpkg -i/' README.md |
+        sed 's/ build\([ )]\|$\)/ build-deb\1/g' > recipe.sh
+    grep -q 'cpack -G DEB' recipe.sh || { echo "test.sh: no package recipe in README.md" >&2; exit 1; }
+    rm -rf build-deb
+    env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS sh -eux recipe.sh
+    rm recipe.sh
+    cd build-deb
+    deb=$(ls ./*.deb)
+    lintian_silent "$deb"
+    rm -rf root
+    dpkg -x "$deb" root
+    for prog in scramble unscramble; do
+        root/usr/bin/$prog --help | grep -q -x '  /usr/share/scramble/web/scramble\.html' ||
+            { echo "test.sh: $prog --help does not name /usr/share/scramble/web/scramble.html" >&2; exit 1; }
+    done
+    [ -s root/usr/share/scramble/web/scramble.html ]
+    echo "test.sh: lintian --pedantic --display-info finds nothing in $deb, and --help names its page"
 )
 
 echo "== lld and gold"
@@ -166,19 +234,22 @@ echo "== the Windows zip"
     top=${zip%.zip}
     unzip -Z1 "$zip" > contents
     printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt scramble.exe scramble.html scramble.txt \
-        unscramble.exe |
+        scramble.vim unscramble.exe |
         sed "s|^|$top/|" | cmp - contents
     # The texts: ASCII, CR LF line ends, the licence and the copyright
     # file as they are.
     rm -rf unpacked
     unzip -q "$zip" -d unpacked
-    for f in COPYRIGHT LICENSE README scramble; do
-        [ -s "unpacked/$top/$f.txt" ] &&
-            perl -ne 'exit 1 unless /\A[\t\x20-\x7e]*\r\n\z/' "unpacked/$top/$f.txt" ||
-            { echo "test.sh: $f.txt: empty, or a line not ASCII or not ended with CR LF" >&2; exit 1; }
-    done
+    # shellcheck disable=SC2046
+    sh ../../tests/text_check.sh $(grep '\.txt$' contents | sed 's|^|unpacked/|')
+    # The README is the one for Windows users, and names every file.
+    while read -r f; do
+        grep -q -F "${f#"$top"/}" "unpacked/$top/README.txt" ||
+            { echo "test.sh: README.txt does not name ${f#"$top"/}" >&2; exit 1; }
+    done < contents
     perl -pe 's/\n/\r\n/' ../../LICENSE | cmp - "unpacked/$top/LICENSE.txt"
     perl -pe 's/\n/\r\n/' ../../packaging/copyright | cmp - "unpacked/$top/COPYRIGHT.txt"
+    perl -pe 's/\n/\r\n/' ../../editors/scramble.vim | cmp - "unpacked/$top/scramble.vim"
     cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
     cmp ../windows/unscramble.exe "unpacked/$top/unscramble.exe"
     cmp ../web/scramble.html "unpacked/$top/scramble.html"

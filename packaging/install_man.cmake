@@ -1,8 +1,8 @@
 # Part of the install (install(SCRIPT)): the man page with the paths of
 # FILES for the prefix installed to, which cmake --install --prefix or
 # cpack may set, compressed as Debian has it (gzip -n: the same bytes every
-# time), and unscramble(1) a link to it.  The main build sets the
-# scramble_man_* variables before.
+# time), and unscramble(1) and scramble-lessfilter(1) links to it.  The
+# main build sets the scramble_man_* variables before.
 set(SCRAMBLE_SOURCE_DIR ${scramble_man_source})
 include(${SCRAMBLE_SOURCE_DIR}/packaging/docs.cmake)
 set(prefix "${CMAKE_INSTALL_PREFIX}")
@@ -20,7 +20,11 @@ execute_process(COMMAND ${scramble_man_gzip} -9n
 if(NOT r EQUAL 0)
   message(FATAL_ERROR "gzip failed on the man page")
 endif()
-file(REMOVE ${work}/unscramble.1.gz)
-file(CREATE_LINK scramble.1.gz ${work}/unscramble.1.gz SYMBOLIC)
+set(links unscramble.1.gz scramble-lessfilter.1.gz)
+foreach(link ${links})
+  file(REMOVE ${work}/${link})
+  file(CREATE_LINK scramble.1.gz ${work}/${link} SYMBOLIC)
+endforeach()
+list(TRANSFORM links PREPEND ${work}/)
 file(INSTALL DESTINATION "${full_mandir}/man1" TYPE FILE
-  FILES ${work}/scramble.1.gz ${work}/unscramble.1.gz)
+  FILES ${work}/scramble.1.gz ${links})

@@ -111,7 +111,7 @@ size_t decode_fused(decoder& state, const uint8_t* in, size_t n, uint8_t* out, b
         state.tab = false;
     }
     while (p != end) {
-        const size_t run = run_of_codes<fused>(p, static_cast<size_t>(end - p), o);
+        const size_t run = run_of_codes<fused, 0x20, -1>(p, static_cast<size_t>(end - p), o);
         p += run;
         o += run;
         if (p == end) break;
@@ -419,11 +419,48 @@ size_t decode_with(path p, decoder& state, const uint8_t* in, size_t n, uint8_t*
     return decode_holding(p, state, in, n, out);
 }
 
+#ifdef SCHEME_WIDE
+namespace {
+
+// Into a text stored with CR LF line ends, where the block paths are there:
+// a piece at a time unscrambled on the fastest path, then copied out with a
+// CR before each LF, whole blocks with none at once.  A piece gives at most
+// one byte more than it holds, and that one is a tab, so the output stays
+// within decode_text_room.
+size_t decode_crlf(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {
+    constexpr size_t piece = 4096;
+    uint8_t text[decode_room(piece)];
+    size_t put = 0;
+    for (size_t i = 0; i < n;) {
+        const size_t k = n - i < piece ? n - i : piece;
+        const size_t m = decode(state, in + i, k, text);
+        i += k;
+        for (size_t j = 0; j < m;) {
+            if (m - j >= wide::block) {
+                const wide::bytes v = wide::load(text + j);
+                if (!wide::any(wide::eq(v, text_lf))) {
+                    wide::store(out + put, v);
+                    put += wide::block;
+                    j += wide::block;
+                    continue;
+                }
+            }
+            if (text[j] == text_lf) out[put++] = text_cr;
+            out[put++] = text[j++];
+        }
+    }
+    return put;
+}
+
+}  // namespace
+#endif
+
 size_t decode_text(decoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules) {
 #ifdef SCHEME_WIDE
-    if (!rules.crlf) return decode(state, in, n, out);
-#endif
+    return rules.crlf ? decode_crlf(state, in, n, out) : decode(state, in, n, out);
+#else
     return decode_fused(state, in, n, out, rules.crlf);
+#endif
 }
 
 size_t decode(decoder& state, const uint8_t* in, size_t n, uint8_t* out) {

@@ -101,7 +101,7 @@ size_t encode_fused(encoder& state, const uint8_t* in, size_t n, uint8_t* out, b
         state.tab = false;
     }
     while (p != end) {
-        const size_t run = run_of_codes<fused>(p, static_cast<size_t>(end - p), o);
+        const size_t run = run_of_codes<fused, 0x20, 1>(p, static_cast<size_t>(end - p), o);
         p += run;
         o += run;
         if (p == end) break;
@@ -109,6 +109,10 @@ size_t encode_fused(encoder& state, const uint8_t* in, size_t n, uint8_t* out, b
         if (const uint8_t code = fused.code[c]) {
             *o++ = code;
         } else if (crlf && c == text_cr) {
+            if (p != end && *p == text_lf) {  // the end of a line, at once
+                *o++ = newline_code;
+                ++p;
+            }
         } else if (crlf && c == text_eof) {
             ended = true;
             break;
@@ -365,12 +369,51 @@ size_t encode_with(path p, encoder& state, const uint8_t* in, size_t n, uint8_t*
     return encode_holding(p, state, in, n, out);
 }
 
+#ifdef SCHEME_WIDE
+namespace {
+
+// A text stored with CR LF line ends and ended by a ^Z, where the block
+// paths are there: the CRs are taken out a piece at a time, whole blocks
+// with none at once, and each piece is scrambled on the fastest path.
+size_t encode_crlf(encoder& state, const uint8_t* in, size_t n, uint8_t* out, bool& ended) {
+    constexpr size_t piece = 4096;
+    uint8_t text[piece];
+    size_t put = 0, i = 0;
+    while (i < n && !ended) {
+        size_t k = 0;
+        while (i < n && k < piece) {
+            if (n - i >= wide::block && piece - k >= wide::block) {
+                const wide::bytes v = wide::load(in + i);
+                if (!wide::any(wide::eq(v, text_cr) | wide::eq(v, text_eof))) {
+                    wide::store(text + k, v);
+                    k += wide::block;
+                    i += wide::block;
+                    continue;
+                }
+            }
+            const uint8_t c = in[i];
+            if (c == text_eof) {
+                ended = true;
+                break;
+            }
+            ++i;
+            if (c != text_cr) text[k++] = c;
+        }
+        put += encode(state, text, k, out + put);
+    }
+    return put;
+}
+
+}  // namespace
+#endif
+
 size_t encode_text(encoder& state, const uint8_t* in, size_t n, uint8_t* out, text_rules rules,
                    bool& ended) {
 #ifdef SCHEME_WIDE
-    if (!rules.crlf) return encode(state, in, n, out);
-#endif
+    return rules.crlf ? encode_crlf(state, in, n, out, ended) : encode(state, in, n, out);
+#else
     return encode_fused(state, in, n, out, rules.crlf, ended);
+#endif
 }
 
 size_t encode(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {

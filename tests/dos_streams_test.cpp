@@ -187,6 +187,19 @@ namespace {
 uint8_t in_buf[platform::std_streams::block];
 uint8_t out_buf[scheme::encode_room(platform::std_streams::block)];
 
+// A command line as a program gets it: argv[0], then writable copies of
+// args, as DOS's start-up makes them.
+struct argv_copy {
+    explicit argv_copy(const std::vector<const char*>& args) : text(args.begin(), args.end()) {
+        text.insert(text.begin(), "");
+        for (auto& a : text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return int(text.size()); }
+    std::vector<std::string> text;
+    std::vector<char*> argv;
+};
+
 // Each program as its main() sets it up.
 struct program {
     const char* name;
@@ -199,8 +212,8 @@ const program programs[] = {
     {"scramble",
      [](std::vector<const char*> args) {
          platform::std_streams io;
-         args.insert(args.begin(), "");
-         if (io.start("scramble", int(args.size()), const_cast<char**>(args.data()), "Scramble."))
+         argv_copy line(args);
+         if (io.start("scramble", line.argc(), line.argv.data(), "Scramble."))
              scramble::run(io, in_buf, sizeof in_buf, out_buf);
          return io.finish();
      },
@@ -208,9 +221,8 @@ const program programs[] = {
     {"unscramble",
      [](std::vector<const char*> args) {
          platform::std_streams io;
-         args.insert(args.begin(), "");
-         if (io.start("unscramble", int(args.size()), const_cast<char**>(args.data()),
-                      "Unscramble."))
+         argv_copy line(args);
+         if (io.start("unscramble", line.argc(), line.argv.data(), "Unscramble."))
              unscramble::run(io, in_buf, sizeof in_buf, out_buf);
          return io.finish();
      },
@@ -267,7 +279,8 @@ const stream_case stream_cases[] = {
     {.name = "input ends at the first 0x1A",
      .reads = {"abcdefgh ij\r\nk", "l\x1Amn", "never read"},
      .scramble_reads = 2},
-    {.name = "a whole read of nothing but CRs", .reads = {bytes(16384, '\r'), "hello, world\r\n"}},
+    {.name = "a whole read of nothing but CRs",
+     .reads = {bytes(platform::std_streams::block, '\r'), "hello, world\r\n"}},
     {.name = "empty", .reads = {}},
     {.name = "one byte", .reads = {"a"}},
     {.name = "short line", .reads = {"ab\r\n"}},
@@ -279,22 +292,22 @@ const stream_case stream_cases[] = {
     {.name = "arbitrary bytes in small reads",
      .reads = in_reads(random_bytes(20000, 12, false), 777)},
     {.name = "disk full",
-     .reads = in_reads(faulty, 16384),
+     .reads = in_reads(faulty, platform::std_streams::block),
      .disk_room = 30000,
      .status = 1,
      .err = ": write error\r\n"},
     {.name = "disk full at once",
-     .reads = in_reads(faulty, 16384),
+     .reads = in_reads(faulty, platform::std_streams::block),
      .disk_room = 0,
      .status = 1,
      .err = ": write error\r\n"},
     {.name = "write fails",
-     .reads = in_reads(faulty, 16384),
+     .reads = in_reads(faulty, platform::std_streams::block),
      .fail_write_at = 2,
      .status = 1,
      .err = ": write error\r\n"},
     {.name = "read fails",
-     .reads = in_reads(faulty, 16384),
+     .reads = in_reads(faulty, platform::std_streams::block),
      .fail_read_at = 2,
      .status = 1,
      .err = ": read error\r\n"},
@@ -363,7 +376,7 @@ TEST(DosStreams, RoundTripOfACrLfText) {
     }
 }
 
-// The command line: /? and bad switches, and files read in order, each in
+// The command line: /?, /CRLF and bad switches, and files read in order, each in
 // the program's input mode, a missing one reported and skipped, patterns
 // expanded through DOS's search, every file opened read-only.  scramble
 // makes one text of them; unscramble takes each as a scrambled text of its
@@ -371,8 +384,10 @@ TEST(DosStreams, RoundTripOfACrLfText) {
 TEST(DosStreams, CommandLine) {
     const bytes a = "Dear Ada,\r\n\tthe parcel\x1A after the end", b = "left on Tuesday.\r\n";
     const bytes c1 = "Sub one\r\n", c2 = "Sub two, longer\r\n";
-    // Longer than one read of 16 KiB; and one whose ^Z ends its first read.
-    const bytes long_text = crlf_text(40000), z_end = crlf_text(16383) + "\x1A" + crlf_text(900);
+    // Longer than one read; and one whose ^Z ends its first read.
+    const size_t block = platform::std_streams::block;
+    const bytes long_text = crlf_text(2 * block + 3000),
+                z_end = crlf_text(block - 1) + "\x1A" + crlf_text(900);
     const struct {
         const char* name;
         std::vector<const char*> args;
@@ -395,6 +410,14 @@ TEST(DosStreams, CommandLine) {
          ": BAD.TXT: read error\r\n"},
         {"a bad switch", {"A.TXT", "/X"}, {}, 2, ": invalid switch /X\r\n"},
         {"usage", {"/?"}, {}, 0, ""},
+        // /CRLF asks for what DOS always does; switches may be joined, and
+        // one that is refused is named alone.
+        {"/CRLF", {"/CRLF", "A.TXT", "B.TXT"}, {"A.TXT", "B.TXT"}, 0, ""},
+        {"/crlf after a file", {"A.TXT", "/crlf"}, {"A.TXT"}, 0, ""},
+        {"usage: /?/X", {"/?/X"}, {}, 0, ""},
+        {"usage: /CRLF/?", {"A.TXT", "/CRLF/?"}, {}, 0, ""},
+        {"a bad switch before /?", {"/X/?"}, {}, 2, ": invalid switch /X\r\n"},
+        {"a bad switch after /CRLF", {"/CRLF/X/Y", "A.TXT"}, {}, 2, ": invalid switch /X\r\n"},
         {"a pattern", {"?.TXT"}, {"A.TXT", "B.TXT"}, 0, ""},
         {"a pattern with a path", {"SUB\\*.TXT"}, {"SUB\\C.TXT", "SUB\\D.TXT"}, 0, ""},
         {"a pattern with a drive", {"C:*.TXT"}, {"C:E.TXT"}, 0, ""},
@@ -447,8 +470,9 @@ TEST(DosStreams, CommandLine) {
             EXPECT_EQ(d.read_calls, 0);
             EXPECT_EQ(d.opened, d.closed);
             for (uint8_t mode : d.modes) EXPECT_EQ(mode, platform::dos::read_only);
-            if (std::string(c.name) == "usage") {
-                EXPECT_EQ(d.out.find("Usage: " + std::string(prog.name) + " [FILE]...\r\n"), 0u);
+            if (std::string(c.name).rfind("usage", 0) == 0) {
+                EXPECT_EQ(d.out.find("Usage: " + std::string(prog.name) + " [/CRLF] [FILE]...\r\n"),
+                          0u);
                 continue;
             }
             bytes input, each;
@@ -466,7 +490,7 @@ TEST(DosStreams, CommandLine) {
 
 TEST(CommandTail, SplitsLikeTheCLibraries) {
     const struct {
-        const char* tail;
+        std::string tail;
         std::vector<std::string> args;
     } cases[] = {
         {"", {}},
@@ -476,12 +500,14 @@ TEST(CommandTail, SplitsLikeTheCLibraries) {
         {" \"MY FILE.TXT\" B", {"MY FILE.TXT", "B"}},
         {" a\"b c\"d", {"ab cd"}},
         {" \"\"", {""}},
+        // As long as DOS makes one: its last character is still the word's.
+        {" " + std::string(125, 'y'), {std::string(125, 'y')}},
     };
     for (const auto& c : cases) {
         uint8_t tail[platform::dos::tail_room] = {};
-        const size_t n = std::strlen(c.tail);
+        const size_t n = c.tail.size();
         tail[0] = uint8_t(n);
-        std::memcpy(tail + 1, c.tail, n);
+        std::memcpy(tail + 1, c.tail.data(), n);
         tail[n + 1] = '\r';
         char text[platform::dos::tail_room];
         char* argv[platform::dos::max_args];

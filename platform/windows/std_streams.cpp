@@ -61,7 +61,7 @@ void win32_system::arguments(int& argc, char**& argv) {
 
 bool win32_system::expands(const char* operand) {
     for (const auto& a : args_)
-        if (a.text.c_str() == operand) return !a.quoted;
+        if (a.text.c_str() == operand) return !a.literal;
     return true;
 }
 
@@ -100,11 +100,23 @@ bool win32_system::find_next(const char*& name) {
 }
 
 bool win32_system::open(const char* name, void*& f, unsigned long& e) {
-    f = CreateFileW(wide(system_name(name)), GENERIC_READ,
+    const std::u16string path = system_name(name);
+    f = CreateFileW(wide(path), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) return true;
     e = GetLastError();
-    return f != INVALID_HANDLE_VALUE;
+    if (e == ERROR_ACCESS_DENIED) {
+        const DWORD a = GetFileAttributesW(wide(path));
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) e = is_folder;
+    }
+    // A wildcard typed in quotes names a file, which no Windows name can
+    // be: that file is missing, as a pattern that matches nothing is.
+    if (e == ERROR_INVALID_NAME) {
+        for (const char* p = last_part(name); *p; ++p)
+            if (*p == '*' || *p == '?') e = not_found;
+    }
+    return false;
 }
 
 void win32_system::close(void* f) { CloseHandle(f); }
@@ -165,6 +177,20 @@ bool win32_system::write(const uint8_t* buf, size_t n, unsigned long& e) {
     return true;
 }
 
+// A file system may report a write error only when the file is closed: a
+// network drive's deferred writes, say.  So output to a file is closed here
+// and checked, unless standard error is the same handle, which the message
+// of a failure would need.  A pipe or a console has nothing to report.
+bool win32_system::close_output(unsigned long& e) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || out == nullptr || GetFileType(out) != FILE_TYPE_DISK ||
+        out == GetStdHandle(STD_ERROR_HANDLE))
+        return true;
+    if (CloseHandle(out)) return true;
+    e = GetLastError();
+    return false;
+}
+
 // The same file on disk as standard output, where the input has not reached
 // the output's end: reading on would read what is written.  (Whether the
 // output appends cannot be asked; >> starts at the end, which this finds.)
@@ -186,6 +212,7 @@ bool win32_system::is_output(void* f) {
 // with.
 const char* win32_system::text(unsigned long e) {
     if (e == 0) return nullptr;
+    if (e == is_folder) return "Is a directory.";
     static std::string words;
     WCHAR w[512];
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

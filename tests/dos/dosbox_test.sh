@@ -48,13 +48,17 @@ printf '\311\315\315\315\315\315\273\r\n\272 Menu \272\r\n\310\315\315\315\315\3
 printf '\277\353\235\327\200\343\261\216\ttail\r\n' > PRO0A.TXT
 printf '\302\356\240\332\203\346\264\221\ttail\r\n' > PRO0D.TXT
 printf '\317\373\255\347\220\363\301\236\ttail\r\n' > PRO1A.TXT
+# How much one read of the DOS programs takes, as their streams say.
+block=$(sed -n 's/.* block = \([0-9]*\) \* 1024;.*/\1/p' "$here/../../platform/dos/std_streams.h")
+[ -n "$block" ] || { echo "no block size in platform/dos/std_streams.h" >&2; exit 1; }
+block=$((block * 1024))
 # Tabs at the end: of the text, before its last line end, and of the first
 # read of a file (whose scrambled form has its 0x0A at the end of a read too).
 printf 'Ends in a tab:\t' > TABEND.TXT
 printf 'Tabbed\tlast line\t\r\n' > TABCRLF.TXT
-perl -e 'print "x" x 16383, "\tafter the first read\r\n"' > TAB16K.TXT
+perl -e 'print "x" x ($ARGV[0] - 1), "\tafter the first read\r\n"' "$block" > TABREAD.TXT
 # A whole read of nothing but carriage returns, then text.
-perl -e 'print "\r" x 16384, "hello\r\n"' > CRS.TXT
+perl -e 'print "\r" x $ARGV[0], "hello\r\n"' "$block" > CRS.TXT
 # Arbitrary bytes for UNSCRAMB, 0x1A and 0x0D among them, read to the end.
 perl -e 'srand(7); print map { chr(int(rand(256))) } 1 .. 6000;
          print "\x1a\r\nafter the ^Z"' > RANDOM.BIN
@@ -63,7 +67,7 @@ perl -e 'srand(7); print map { chr(int(rand(256))) } 1 .. 6000;
 printf '\270\001\114\315\041' > EXIT1.COM
 
 plains="LETTER MIXED BIG EMPTY SHORT2 SHORT7 SHORTNL GARCON POUND BOXES PRO0A PRO0D PRO1A CRS
-TABEND TABCRLF TAB16K"
+TABEND TABCRLF TABREAD"
 
 : > rows
 # row PROGRAM INPUT OUTPUT WANT STATUS [ARGUMENTS]
@@ -114,13 +118,14 @@ cat LETTER.TM MIXED.TM > EACH.TM
 row UNSCRAMB STDIN.TXT EACH.U EACH.TM 0 "LETTER.HS MIXED.HS"
 printf 'COPY /B PART1.HS+PART2.HS JOINED.HS > NUL\r\n' > pre.bat
 row UNSCRAMB JOINED.HS JOINED.U TWO.TM 0
-printf 'Usage: scramble [FILE]...\r\nScramble the FILEs, read as one text, or standard input.\r\n' > HELP.WNT
-printf 'Usage: unscramble [FILE]...\r\nUnscramble each FILE, a scrambled text of its own, or standard input.\r\n' > UHELP.WNT
+printf 'Usage: scramble [/CRLF] [FILE]...\r\nScramble the FILEs, read as one text, or standard input.\r\n' > HELP.WNT
+printf 'Usage: unscramble [/CRLF] [FILE]...\r\nUnscramble each FILE, a scrambled text of its own, or standard input.\r\n' > UHELP.WNT
 row SCRAMBLE STDIN.TXT HELP.OUT - 0 /?
 row UNSCRAMB STDIN.TXT UHELP.OUT - 0 /?
 row SCRAMBLE STDIN.TXT BAD.OUT EMPTY.TXT 2 /X
 # Patterns, expanded by the programs: with a path, in the current folder,
-# among other names, and one that matches nothing (the next is still read).
+# among other names, and one that matches nothing (the next is still read;
+# after one that matched, what that one found is not read again).
 mkdir WILD
 cp LETTER.TXT WILD/ONE.TXT
 cp MIXED.TXT WILD/OTHER.DAT
@@ -133,6 +138,35 @@ row UNSCRAMB STDIN.TXT WILD.U TWICE.TM 0 'WILD\S?.SCR'
 row SCRAMBLE STDIN.TXT ONLY.S MIXED.HS 0 'ONLY?.LTR'
 row SCRAMBLE STDIN.TXT AMONG.S TWO.HS 0 'LETTER.TXT ONLY*.LTR'
 row SCRAMBLE STDIN.TXT NONE.S MIXED.HS 1 '*.NON MIXED.TXT'
+row SCRAMBLE STDIN.TXT AFTER.S MIXED.HS 1 'ONLY?.LTR *.NON'
+# Files that cannot be written are read as any other.  DOSBox run by root
+# could write them anyway, so as root it runs as nobody, below.
+cp LETTER.TXT RDONLY.TXT
+cp LETTER.HS RDONLY.HS
+chmod 444 RDONLY.TXT RDONLY.HS
+row SCRAMBLE STDIN.TXT RDONLY.S LETTER.HS 0 RDONLY.TXT
+row UNSCRAMB STDIN.TXT RDONLY.U LETTER.TM 0 RDONLY.HS
+
+# /CRLF asks for what the DOS programs always do, and the host programs do
+# it with --crlf: a CR LF text scrambles to the same bytes here and there
+# (the committed DOS-made file is SCRAMBLE's), and unscrambles to its CR LF
+# text.  Joined switches are taken in turn: the first that is not /CRLF
+# decides.  (The message for a refused one goes to the console, which is not
+# read here; the stand-in test reads it.)
+to_file < "$(dirname "$sample")/dos-made.txt" > DOSMADE.TXT
+cp "$(dirname "$sample")/dos-made.scr" DOSMADE.SCR
+"$bin/scramble" --crlf DOSMADE.TXT > DOSMADE.HCS
+"$bin/scramble" --crlf LETTER.TXT > LETTER.HCS
+"$bin/unscramble" --crlf LETTER.HS > LETTER.HCU
+row SCRAMBLE DOSMADE.TXT DOSMADE.S DOSMADE.SCR 0
+row SCRAMBLE DOSMADE.TXT DOSMADE.CS DOSMADE.HCS 0 /CRLF
+row SCRAMBLE STDIN.TXT LETTER.CS LETTER.HCS 0 "/crlf LETTER.TXT"
+row UNSCRAMB DOSMADE.SCR DOSMADE.U DOSMADE.TXT 0 /CRLF
+row UNSCRAMB STDIN.TXT LETTER.CU LETTER.HCU 0 "LETTER.HS /CrLf"
+cp HELP.WNT JHELP.WNT
+row SCRAMBLE STDIN.TXT JHELP.OUT - 0 /?/X
+row SCRAMBLE STDIN.TXT JBAD.OUT EMPTY.TXT 2 /X/?
+row UNSCRAMB STDIN.TXT JBAD2.OUT EMPTY.TXT 2 "/CRLF/X LETTER.HS"
 
 
 # Every IF line redirects, whichever holds, so each appends.  ERRORLEVEL n
@@ -151,8 +185,15 @@ row SCRAMBLE STDIN.TXT NONE.S MIXED.HS 1 '*.NON MIXED.TXT'
     printf 'EXIT\r\n'
 } > RUN.BAT
 
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-    dosbox -conf "$here/dosbox.conf" -c "mount c $work" -c "c:" -c "RUN.BAT" \
+mkdir home
+as_user=
+if [ "$(id -u)" -eq 0 ]; then
+    chown -R 65534:65534 "$work"
+    as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"
+fi
+# shellcheck disable=SC2086
+HOME=$work/home SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
+    $as_user dosbox -conf "$here/dosbox.conf" -c "mount c $work" -c "c:" -c "RUN.BAT" \
     > dosbox.log 2>&1 || true
 if [ ! -f DONE.TXT ]; then
     echo "DOSBox did not finish the batch file" >&2
@@ -183,7 +224,7 @@ while read -r prog in out want status args; do
     fi
 done < rows
 # The usage starts with the synopsis and what the program does.
-for h in HELP UHELP; do
+for h in HELP UHELP JHELP; do
     head -c "$(wc -c < "$h.WNT")" "$h.OUT" > "$h.TOP"
     check "$h: /? prints the usage" "$h.WNT" "$h.TOP"
 done
@@ -201,4 +242,6 @@ for f in $plains; do
         check "$f: copy with a line end added unscrambles on the host" "$f.LF" "$f.HE"
     fi
 done
+"$bin/unscramble" --crlf DOSMADE.S > DOSMADE.HCU
+check "DOSMADE: unscramble --crlf gives UNSCRAMB's text" DOSMADE.U DOSMADE.HCU
 exit $fail
