@@ -21,7 +21,7 @@ function described(value) {
   if (typeof value !== 'object' && typeof value !== 'function') return `a ${typeof value}`;
   const name = Object.getPrototypeOf(value)?.constructor?.name;
   if (!name) return 'an object';
-  return /^[AEIOU]/.test(name) ? `an ${name}` : `a ${name}`;
+  return /^[AEIO]/.test(name) ? `an ${name}` : `a ${name}`;
 }
 
 // The bytes of a Uint8Array, an ArrayBuffer or a DataView, without a copy.
