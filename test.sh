@@ -86,6 +86,9 @@ echo "== the browser drivers and axe-core for the page test, as locked"
 # selenium-webdriver talks to WebKit's own driver; nothing downloads a browser.
 (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null)
 
+echo "== TypeScript for the JavaScript package's types, as locked"
+(cd js && npm ci --no-audit --no-fund </dev/null)
+
 echo "== build and test"
 cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_WEB=ON
 cmake --build build

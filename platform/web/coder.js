@@ -13,14 +13,14 @@ class Coder {
     this.memory = new Uint8Array(codec.memory.buffer);
     this.input = codec.input();
     this.output = codec.output();
+    this.state = codec.state();
     this.capacity = codec.capacity();
     this.filled = 0;
-    if (scramble) codec.encode_start();
-    else codec.decode_start();
+    this.memory.fill(0, this.state, this.state + 4);
   }
 
   flush(emit) {
-    const n = this.scramble ? this.codec.encode(this.filled) : this.codec.decode(this.filled);
+    const n = this.scramble ? this.codec.encode(this.filled, 0) : this.codec.decode(this.filled, 0);
     this.filled = 0;
     if (n > 0) emit(this.memory.subarray(this.output, this.output + n));
   }
