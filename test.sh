@@ -30,6 +30,8 @@ need="$need emacs-nox less git strace"
 # that node's own: only where one is missing.
 # For libscramble: programs built against it, and its ABI.
 need="$need pkgconf abigail-tools"
+# The team's habits, checked: the formatter and the shell linter.
+need="$need clang-format shellcheck"
 command -v node > /dev/null || need="$need nodejs"
 command -v npm > /dev/null || need="$need npm"
 # The packages named that are not installed, each after a space.
@@ -94,6 +96,15 @@ cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -
 cmake --build build
 (cd build && ctest --output-on-failure -j "$jobs" -LE long)
 
+echo "== formatter and shell linter"
+# The C++ sources as .clang-format has them, and every shell script as the
+# linter takes it (.shellcheckrc): a difference fails the run.
+# shellcheck disable=SC2046
+clang-format --dry-run -Werror $(git ls-files '*.cpp' '*.h')
+# shellcheck disable=SC2046
+shellcheck $(git ls-files '*.sh') .ci/run editors/scramble-lessfilter
+echo "test.sh: clang-format and shellcheck find nothing"
+
 echo "== the man page"
 # Both linters must be silent: mandoc fails on a style note or worse, and
 # groff only warns, so its output is checked.
@@ -120,6 +131,7 @@ echo "== the library's ABI"
 # Built with debugging information, which abidw reads, and the source
 # paths relative, as the baseline has them.
 (
+    # shellcheck disable=SC2030  # this subshell's own flags
     CXXFLAGS="-ffile-prefix-map=$PWD/="
     export CXXFLAGS
     cmake -S . -B build-abi -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCRAMBLE_TESTS=OFF \
@@ -192,6 +204,7 @@ echo "== Debian distribution flags, and the package"
     eval "$(dpkg-buildflags --export=sh)"
     # As Debian's CMake helper does: the preprocessor flags go with the
     # compiler's.
+    # shellcheck disable=SC2031,SC2153  # both come from dpkg-buildflags above
     CXXFLAGS="$CXXFLAGS $CPPFLAGS"
     export CXXFLAGS
     suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=ON -DCMAKE_INSTALL_PREFIX=/usr
@@ -446,6 +459,7 @@ echo "== -DSCRAMBLE_DOS=ON and -DSCRAMBLE_WINDOWS=ON where they cannot be made"
     }
     rm -rf build-nodos
     mkdir build-nodos
+    # shellcheck disable=SC2016  # a script written out, expanded when it runs
     printf '%s\n' '#!/bin/sh' 'for a; do [ "$a" = -m16 ] && { echo "no -m16 here" >&2; exit 1; }; done' \
         'exec g++ "$@"' > build-nodos/g++-without-m16
     chmod +x build-nodos/g++-without-m16

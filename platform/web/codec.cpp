@@ -21,7 +21,9 @@ static_assert(sizeof output_buffer >= scheme::encode_end_room);
 uint8_t state_bytes[4];
 
 scheme::encoder load_encoder() { return {state_bytes[0], state_bytes[1] != 0}; }
-scheme::decoder load_decoder() { return {state_bytes[0], state_bytes[2] != 0, state_bytes[1] != 0}; }
+scheme::decoder load_decoder() {
+    return {state_bytes[0], state_bytes[2] != 0, state_bytes[1] != 0};
+}
 
 void store(const scheme::encoder& s) {
     state_bytes[0] = s.position;
@@ -65,8 +67,8 @@ WEB_EXPORT(encode_end) size_t encode_end() {
 
 WEB_EXPORT(decode) size_t decode(size_t n, int crlf) {
     scheme::decoder s = load_decoder();
-    const size_t written =
-        scheme::decode_text(s, input_buffer, n < capacity ? n : capacity, output_buffer, {crlf != 0});
+    const size_t written = scheme::decode_text(s, input_buffer, n < capacity ? n : capacity,
+                                               output_buffer, {crlf != 0});
     store(s);
     return written;
 }
