@@ -21,75 +21,11 @@
 set -eu
 cd "$(dirname "$0")"
 
-need="cmake ninja-build g++ g++-11 libgtest-dev clang libclang-rt-14-dev lld binutils dosbox perl
-time dpkg-dev lintian g++-mingw-w64-x86-64-win32 wine64 man-db groff-base mandoc zip unzip
-python3 vim chromium"
-# The editors, the pager and git, each tested with scrambled files.
-need="$need emacs-nox less git strace"
-# Node and npm may come from elsewhere, and Debian's npm then conflicts with
-# that node's own: only where one is missing.
-# For libscramble: programs built against it, and its ABI.
-need="$need pkgconf abigail-tools"
-# The team's habits, checked: the formatter and the shell linter.
-need="$need clang-format shellcheck"
-command -v node > /dev/null || need="$need nodejs"
-command -v npm > /dev/null || need="$need npm"
-# The packages named that are not installed, each after a space.
-not_installed() {
-    for pkg; do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" ||
-            printf ' %s' "$pkg"
-    done
-}
-# shellcheck disable=SC2086
-missing=$(not_installed $need)
-if [ -n "$missing" ]; then
-    if [ "$(id -u)" -eq 0 ]; then
-        echo "test.sh: installing:$missing"
-        export DEBIAN_FRONTEND=noninteractive
-        # shellcheck disable=SC2086
-        apt-get install -y --no-install-recommends $missing </dev/null ||
-            { apt-get update </dev/null && apt-get install -y --no-install-recommends $missing </dev/null; }
-    else
-        echo "test.sh: missing Debian packages:$missing" >&2
-        echo "test.sh: install them (apt-get install$missing) or run this as root" >&2
-        exit 1
-    fi
-fi
-
-# For the other processors' stage, which is skipped where they cannot be had.
-cross_need="g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static googletest"
-# shellcheck disable=SC2086
-cross_missing=$(not_installed $cross_need)
-if [ -n "$cross_missing" ] && [ "$(id -u)" -eq 0 ]; then
-    echo "test.sh: installing:$cross_missing"
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $cross_missing \
-        </dev/null > /dev/null 2>&1 || echo "test.sh: could not install:$cross_missing"
-fi
+# Debian's packages and the locked npm packages; tests/install_needs.sh
+# --list says what they are.
+tests/install_needs.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
-
-# The page test's other engines: Firefox, and WebKit through its WebDriver in
-# an X server of its own.  An engine that cannot be had skips its test in
-# one line.
-web_need="firefox-esr webkit2gtk-driver xvfb"
-# shellcheck disable=SC2086
-web_missing=$(not_installed $web_need)
-if [ -n "$web_missing" ] && [ "$(id -u)" -eq 0 ]; then
-    echo "test.sh: installing:$web_missing"
-    # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $web_missing \
-        </dev/null > /dev/null 2>&1 || echo "test.sh: could not install:$web_missing"
-fi
-
-echo "== the browser drivers and axe-core for the page test, as locked"
-# puppeteer-core drives the Chromium and Firefox installed above, and
-# selenium-webdriver talks to WebKit's own driver; nothing downloads a browser.
-(cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund </dev/null)
-
-echo "== TypeScript for the JavaScript package's types, as locked"
-(cd js && npm ci --no-audit --no-fund </dev/null)
 
 echo "== build and test"
 cmake -S . -B build -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_WEB=ON
