@@ -51,7 +51,7 @@ TEST(Paths, Avx2PathWhereTheKernelListsItsFeatures) {
     std::istringstream words(line);
     const std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
     bool listed = true;
-    for (const char* f : {"avx2", "bmi1", "bmi2", "popcnt"}) listed = listed && flags.count(f);
+    for (const char* f : {"avx2", "popcnt"}) listed = listed && flags.count(f);
     EXPECT_EQ(scheme::have_path(scheme::path::avx2), listed);
 }
 #endif
