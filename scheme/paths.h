@@ -81,6 +81,15 @@ constexpr const path_entry& entry_of(path p) {
 
 inline constexpr size_t path_count = sizeof table / sizeof table[0];
 
+// The table goes as the enumerators do, slowest first, and has the fused
+// path, which every machine has, where fastest stops at the latest.
+constexpr bool slowest_first() {
+    for (size_t i = 1; i < path_count; ++i)
+        if (table[i].id <= table[i - 1].id) return false;
+    return table[1].id == path::fused;
+}
+static_assert(slowest_first());
+
 // The last entry from table[i] down that this machine has: fused at the
 // latest.  Each check is a direct call, so that where all there is is the
 // plain reference, this is a constant.
