@@ -39,8 +39,9 @@ inline bytes plain_values(bytes v) { return (v - 1) | (wide::eq(v, newline_code)
 #ifdef SCHEME_SHUFFLES
 // For each pattern of escaped lanes among eight, where each output byte comes
 // from in the interleaved pairs (escape_byte, code) of those lanes, and how
-// many bytes there are.
-struct expansions {
+// many bytes there are.  Aligned, so that each row is, and a shuffle takes
+// it from memory as it is.
+struct alignas(block) expansions {
     uint8_t from[256][block];
     uint8_t length[256];
 };
@@ -63,7 +64,7 @@ inline constexpr expansions expand = make_expansions();
 
 // For each pattern of kept lanes among eight, the kept lanes in order, as
 // lanes of the first eight and of the next eight, and how many there are.
-struct compactions {
+struct alignas(block) compactions {
     uint8_t from[256][8];
     uint8_t from_next[256][8];
     uint8_t length[256];
@@ -103,7 +104,7 @@ inline bytes gather_index(unsigned a, unsigned b) {
 // have a low nibble of their own, so one byte shuffle by the low nibble
 // finds them all: it maps each nibble to the special byte with it, or to a
 // byte with another nibble, which no lane can equal.
-struct specials {
+struct alignas(block) specials {
     uint8_t by_nibble[block];
 };
 
