@@ -104,6 +104,12 @@ echo "== the library's threads under ThreadSanitizer"
 TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/bin/lib_test --gtest_brief=1 \
     --gtest_filter='Library.Threads*'
 
+echo "== the format's check of the machine under ThreadSanitizer"
+# Threads that ask which paths there are at once, in a process that has not
+# asked yet.
+TSAN_OPTIONS=halt_on_error=1:exitcode=66 build-tsan/bin/scheme_test --gtest_brief=1 \
+    --gtest_filter='Paths.AskedFromThreadsAtOnce'
+
 echo "== byte-wise build"
 cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON -DSCRAMBLE_BYTEWISE=ON \
     -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF

@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build-fuzz
 mkdir -p "$out/findings"
 flags="-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I$root"
-scheme="$root/scheme/encode.cpp $root/scheme/decode.cpp"
+scheme=$(echo "$root"/scheme/*.cpp)
 
 # A smaller quarantine than ASan's default: with millions of small buffers
 # its free lists, not the targets, would take most of the memory.

@@ -44,6 +44,9 @@ inline constexpr uint8_t newline_code = 0x01;
 inline constexpr uint8_t escape_low = 0xC0;  // 0xC0..0xFF are escaped
 inline constexpr uint8_t escape_byte = 0xC4;
 inline constexpr uint8_t escape_lower = 0x40;  // lowered by this before the +1
+// So an operand is its plain byte less this, 0x3F, and the plain byte is the
+// operand plus it.
+inline constexpr uint8_t escape_offset = escape_lower - 1;
 
 // Body bytes that unscramble drops: 0xFF, and the two that only a text-mode
 // copy puts in a body.
@@ -65,10 +68,10 @@ constexpr bool is_escaped(uint8_t p) {
 }
 
 // The operand written after escape_byte for an escaped plain byte p.
-constexpr uint8_t escape_operand(uint8_t p) { return static_cast<uint8_t>(p - escape_lower + 1); }
+constexpr uint8_t escape_operand(uint8_t p) { return static_cast<uint8_t>(p - escape_offset); }
 
 // What the unscrambler writes for the operand d of an escape.
-constexpr uint8_t unescape(uint8_t d) { return static_cast<uint8_t>(d - 1 + escape_lower); }
+constexpr uint8_t unescape(uint8_t d) { return static_cast<uint8_t>(d + escape_offset); }
 
 inline constexpr uint8_t tab = 0x09;
 inline constexpr uint8_t tab_code = 0x0A;  // tab + 1, and also a line feed
@@ -155,8 +158,8 @@ size_t decode_text(decoder& state, const uint8_t* in, size_t n, uint8_t* out, te
 // the text rules fused in (all there is on DOS), 16-byte blocks of the body
 // transformed at once where no byte in them needs a code of its own, and
 // blocks with escapes expanded or compacted by byte shuffles, and the same
-// in blocks of 32 under AVX2 and BMI2.  All give the same output; encode and
-// decode take the fastest that this build and machine have.
+// in blocks of 32 under AVX2.  All give the same output; encode and decode
+// take the fastest that this build and machine have.
 enum class path : uint8_t { bytewise, fused, blocks, shuffles, avx2 };
 
 bool have_path(path p);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support.h"
@@ -51,11 +53,44 @@ TEST(Paths, Avx2PathWhereTheKernelListsItsFeatures) {
     std::istringstream words(line);
     const std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
     bool listed = true;
-    for (const char* f : {"avx2", "bmi1", "bmi2", "popcnt"}) listed = listed && flags.count(f);
+    for (const char* f : {"avx2", "popcnt"}) listed = listed && flags.count(f);
     EXPECT_EQ(scheme::have_path(scheme::path::avx2), listed);
 }
 #endif
 #endif
+
+// The paths go slowest first, so encode and decode take the last one that
+// this machine has.
+TEST(Paths, FastestIsTheLastThisMachineHas) {
+    std::vector<scheme::path> had;
+    for (auto p : support::all_paths)
+        if (scheme::have_path(p)) had.push_back(p);
+    ASSERT_FALSE(had.empty());
+    EXPECT_EQ(scheme::fastest_path(), had.back()) << path_name(had.back());
+}
+
+// Threads that ask at once, each in a new process (where the answers are
+// not yet known), get the same answers as one thread alone; under
+// ThreadSanitizer, a check kept where threads race to it is reported.
+TEST(Paths, AskedFromThreadsAtOnce) {
+    constexpr int threads = 4;
+    std::atomic<int> ready{0};
+    std::vector<std::vector<int>> seen(threads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < threads) {
+            }
+            seen[size_t(t)].push_back(int(scheme::fastest_path()));
+            for (auto p : support::all_paths) seen[size_t(t)].push_back(scheme::have_path(p));
+        });
+    }
+    for (auto& th : pool) th.join();
+    std::vector<int> alone{int(scheme::fastest_path())};
+    for (auto p : support::all_paths) alone.push_back(scheme::have_path(p));
+    for (const auto& s : seen) EXPECT_EQ(s, alone);
+}
 
 bytes cat(bytes a, const bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
