@@ -54,19 +54,19 @@ template <const auto& table, uint8_t low, int delta>
         if (!v) return static_cast<size_t>(pe + i + (k)-p); \
         oe[i + (k)] = v;                                    \
     }
-#define SCHEME_RUN_WORD(k)                                \
-    {                                                     \
-        uint32_t w;                                       \
-        __builtin_memcpy(&w, pe + i + (k), 4);            \
-        if ((outside<low>(w) & 0x80808080u) == 0) {       \
-            w += add;                                     \
-            __builtin_memcpy(oe + i + (k), &w, 4);        \
-        } else {                                          \
-            SCHEME_RUN_STEP(k)                            \
-            SCHEME_RUN_STEP(k + 1)                        \
-            SCHEME_RUN_STEP(k + 2)                        \
-            SCHEME_RUN_STEP(k + 3)                        \
-        }                                                 \
+#define SCHEME_RUN_WORD(k)                          \
+    {                                               \
+        uint32_t w;                                 \
+        __builtin_memcpy(&w, pe + i + (k), 4);      \
+        if ((outside<low>(w) & 0x80808080u) == 0) { \
+            w += add;                               \
+            __builtin_memcpy(oe + i + (k), &w, 4);  \
+        } else {                                    \
+            SCHEME_RUN_STEP(k)                      \
+            SCHEME_RUN_STEP(k + 1)                  \
+            SCHEME_RUN_STEP(k + 2)                  \
+            SCHEME_RUN_STEP(k + 3)                  \
+        }                                           \
     }
         SCHEME_RUN_WORD(0)
         SCHEME_RUN_WORD(4)
