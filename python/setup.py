@@ -68,5 +68,8 @@ setup(
         sources=["_scramble.c"],
         include_dirs=include_dirs,
         extra_compile_args=["-fvisibility=hidden"],
+        # An archive's API is exported where it is built for a shared
+        # library; from the module it is not.
+        extra_link_args=["-Wl,--exclude-libs,ALL"],
     )],
 )

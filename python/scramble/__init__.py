@@ -18,8 +18,6 @@ import builtins
 import codecs
 import io
 import os
-from typing import IO, Any, Optional, Union
-
 from ._scramble import Scrambler, Unscrambler, library_version, scramble, unscramble
 
 __all__ = ["scramble", "unscramble", "Scrambler", "Unscrambler", "open", "ScrambledFile",
@@ -34,9 +32,6 @@ READ_SIZE = 256 * 1024
 _APPEND_REFUSED = ("a scrambled file cannot be appended to: text added to its end would "
                    "not unscramble as part of it (scramble the whole text again)")
 
-PathType = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
-
-
 class ScrambledFile(io.BufferedIOBase):
     """A scrambled file, read as its plain text or written from one.
 
@@ -48,8 +43,7 @@ class ScrambledFile(io.BufferedIOBase):
     complete only once it is closed.  Use open() for text mode.
     """
 
-    def __init__(self, file: Union[PathType, IO[bytes]], mode: str = "rb", *,
-                 crlf: bool = False) -> None:
+    def __init__(self, file, mode="rb", *, crlf=False):
         if not isinstance(mode, str):
             raise TypeError("mode must be a str, not %r" % type(mode).__name__)
         if "a" in mode:
@@ -57,13 +51,13 @@ class ScrambledFile(io.BufferedIOBase):
         kind = mode.replace("b", "")
         if kind not in ("r", "w", "x") or mode.count("b") > 1:
             raise ValueError("invalid mode %r: a ScrambledFile is 'rb', 'wb' or 'xb'" % (mode,))
-        self._fp: Optional[IO[bytes]] = None
+        self._fp = None
         self._own = isinstance(file, (str, bytes, os.PathLike))
         if self._own:
-            self._fp = builtins.open(file, kind + "b")  # type: ignore[arg-type]
-            self.name: Any = os.fspath(file)  # type: ignore[arg-type]
+            self._fp = builtins.open(file, kind + "b")
+            self.name = os.fspath(file)
         elif hasattr(file, "read" if kind == "r" else "write"):
-            self._fp = file  # type: ignore[assignment]
+            self._fp = file
             self.name = getattr(file, "name", "")
         else:
             raise TypeError("file must be a path or a binary file object, not %r"
@@ -71,7 +65,6 @@ class ScrambledFile(io.BufferedIOBase):
         self.mode = kind + "b"
         self._reading = kind == "r"
         self._crlf = bool(crlf)
-        self._coder: Union[Scrambler, Unscrambler]
         if self._reading:
             self._coder = Unscrambler(crlf=crlf)
         else:
@@ -80,39 +73,39 @@ class ScrambledFile(io.BufferedIOBase):
         self._at = 0
         self._eof = False
 
-    def __repr__(self) -> str:
+    def __repr__(self):
         state = "closed " if self.closed else ""
         return "<%sscramble.ScrambledFile name=%r mode=%r>" % (state, self.name, self.mode)
 
     @property
-    def closed(self) -> bool:
+    def closed(self):
         """Whether the file has been closed."""
         return self._fp is None
 
-    def _check(self, reading: bool) -> IO[bytes]:
+    def _check(self, reading):
         if self._fp is None:
             raise ValueError("I/O operation on closed file.")
         if reading != self._reading:
             raise io.UnsupportedOperation("not readable" if reading else "not writable")
         return self._fp
 
-    def readable(self) -> bool:
+    def readable(self):
         """Whether the file was opened for reading."""
         if self._fp is None:
             raise ValueError("I/O operation on closed file.")
         return self._reading
 
-    def writable(self) -> bool:
+    def writable(self):
         """Whether the file was opened for writing."""
         if self._fp is None:
             raise ValueError("I/O operation on closed file.")
         return not self._reading
 
-    def seekable(self) -> bool:
+    def seekable(self):
         """False: a scrambled file is read and written from start to end."""
         return False
 
-    def fileno(self) -> int:
+    def fileno(self):
         """The file descriptor of the file underneath, where it has one."""
         if self._fp is None:
             raise ValueError("I/O operation on closed file.")
@@ -121,7 +114,7 @@ class ScrambledFile(io.BufferedIOBase):
     # Reading.  What has been unscrambled and not yet read is
     # self._buffer[self._at:].
 
-    def _fill(self) -> bool:
+    def _fill(self):
         """Unscrambles the next piece of the file; False at its end."""
         fp = self._check(True)
         while not self._eof:
@@ -137,7 +130,7 @@ class ScrambledFile(io.BufferedIOBase):
                 return True
         return False
 
-    def read(self, size: Optional[int] = -1) -> bytes:
+    def read(self, size=-1):
         """Read and return up to size bytes of the text, or all of the rest
         where size is negative or None; b'' at its end."""
         self._check(True)
@@ -157,7 +150,7 @@ class ScrambledFile(io.BufferedIOBase):
             size -= len(piece)
         return b"".join(pieces)
 
-    def read1(self, size: int = -1) -> bytes:
+    def read1(self, size=-1):
         """Read and return up to size bytes, with at most one read of the
         file underneath; b'' only at the end."""
         self._check(True)
@@ -173,7 +166,7 @@ class ScrambledFile(io.BufferedIOBase):
         self._at = at + len(piece)
         return piece
 
-    def peek(self, size: int = 0) -> bytes:
+    def peek(self, size=0):
         """Return bytes still to be read, at least one except at the end,
         without taking them."""
         self._check(True)
@@ -181,21 +174,21 @@ class ScrambledFile(io.BufferedIOBase):
             self._fill()
         return self._buffer[self._at:]
 
-    def readinto(self, b: Any) -> int:
+    def readinto(self, b):
         """Read into the writable buffer b; return the number of bytes."""
         with memoryview(b) as view, view.cast("B") as bytes_view:
             data = self.read(len(bytes_view))
             bytes_view[:len(data)] = data
         return len(data)
 
-    def readinto1(self, b: Any) -> int:
+    def readinto1(self, b):
         """As readinto(), with at most one read of the file underneath."""
         with memoryview(b) as view, view.cast("B") as bytes_view:
             data = self.read1(len(bytes_view))
             bytes_view[:len(data)] = data
         return len(data)
 
-    def readline(self, size: Optional[int] = -1) -> bytes:
+    def readline(self, size=-1):
         """Read and return one line, with its newline, or up to size
         bytes of it."""
         self._check(True)
@@ -220,11 +213,11 @@ class ScrambledFile(io.BufferedIOBase):
                 size -= len(pieces[-1])
         return b"".join(pieces)
 
-    def __iter__(self) -> "ScrambledFile":
+    def __iter__(self):
         self._check(True)
         return self
 
-    def __next__(self) -> bytes:
+    def __next__(self):
         line = self.readline()
         if not line:
             raise StopIteration
@@ -232,7 +225,7 @@ class ScrambledFile(io.BufferedIOBase):
 
     # Writing.
 
-    def write(self, data: Any) -> int:  # type: ignore[override]
+    def write(self, data):
         """Scramble data, any bytes-like object, into the file, and
         return the number of bytes taken (all of them)."""
         fp = self._check(False)
@@ -242,7 +235,7 @@ class ScrambledFile(io.BufferedIOBase):
         with memoryview(data) as view:
             return view.nbytes
 
-    def flush(self) -> None:
+    def flush(self):
         """Flush the file underneath.  A tab that ends what has been
         written so far waits for what follows, or for close()."""
         if self._fp is None:
@@ -250,7 +243,7 @@ class ScrambledFile(io.BufferedIOBase):
         if not self._reading:
             self._fp.flush()
 
-    def close(self) -> None:
+    def close(self):
         """Finish the text where the file is being written, then close
         the file underneath where it was opened here."""
         fp = self._fp
@@ -268,14 +261,12 @@ class ScrambledFile(io.BufferedIOBase):
             if self._own:
                 fp.close()
 
-    def detach(self) -> Any:
+    def detach(self):
         """Not supported: the file underneath is part of this one."""
         raise io.UnsupportedOperation("detach")
 
 
-def open(file: Union[PathType, IO[bytes]], mode: str = "rb", *,
-         encoding: Optional[str] = None, errors: Optional[str] = None,
-         newline: Optional[str] = None, crlf: bool = False) -> IO[Any]:
+def open(file, mode="rb", *, encoding=None, errors=None, newline=None, crlf=False):
     """Open a scrambled file, as gzip.open() opens a compressed one.
 
     file is a path (str, bytes or os.PathLike) or a binary file object.
@@ -311,13 +302,13 @@ def open(file: Union[PathType, IO[bytes]], mode: str = "rb", *,
 
 # The codec: bytes to bytes, as 'zlib_codec' and 'base64_codec' are.
 
-def _encode(data: Any, errors: str = "strict") -> "tuple[bytes, int]":
+def _encode(data, errors="strict"):
     out = scramble(data)
     with memoryview(data) as view:
         return out, view.nbytes
 
 
-def _decode(data: Any, errors: str = "strict") -> "tuple[bytes, int]":
+def _decode(data, errors="strict"):
     out = unscramble(data)
     with memoryview(data) as view:
         return out, view.nbytes
@@ -327,11 +318,11 @@ class IncrementalEncoder(codecs.IncrementalEncoder):
     """The codec's incremental encoder: encode(data, final=True) ends the
     text, writing its final tab."""
 
-    def __init__(self, errors: str = "strict") -> None:
+    def __init__(self, errors="strict"):
         super().__init__(errors)
         self._scrambler = Scrambler()
 
-    def encode(self, input: Any, final: bool = False) -> bytes:  # noqa: A002
+    def encode(self, input, final=False):
         """Scramble the next piece; with final, end the text."""
         out = self._scrambler.update(input)
         if final:
@@ -339,7 +330,7 @@ class IncrementalEncoder(codecs.IncrementalEncoder):
             self._scrambler = Scrambler()
         return out
 
-    def reset(self) -> None:
+    def reset(self):
         """Forget the text so far: what it held is dropped."""
         self._scrambler = Scrambler()
 
@@ -347,11 +338,11 @@ class IncrementalEncoder(codecs.IncrementalEncoder):
 class IncrementalDecoder(codecs.IncrementalDecoder):
     """The codec's incremental decoder."""
 
-    def __init__(self, errors: str = "strict") -> None:
+    def __init__(self, errors="strict"):
         super().__init__(errors)
         self._unscrambler = Unscrambler()
 
-    def decode(self, input: Any, final: bool = False) -> bytes:  # noqa: A002
+    def decode(self, input, final=False):
         """Unscramble the next piece; with final, end the text."""
         out = self._unscrambler.update(input)
         if final:
@@ -359,7 +350,7 @@ class IncrementalDecoder(codecs.IncrementalDecoder):
             self._unscrambler = Unscrambler()
         return out
 
-    def reset(self) -> None:
+    def reset(self):
         """Forget the text so far."""
         self._unscrambler = Unscrambler()
 
@@ -368,34 +359,34 @@ class StreamWriter(codecs.StreamWriter):
     """The codec's stream writer: the text is ended, and its final tab
     written, at reset() and at close()."""
 
-    def __init__(self, stream: Any, errors: str = "strict") -> None:
+    def __init__(self, stream, errors="strict"):
         super().__init__(stream, errors)
         self._scrambler = Scrambler()
 
-    def write(self, object: Any) -> None:  # noqa: A002
+    def write(self, object):
         """Scramble object into the stream."""
         out = self._scrambler.update(object)
         if out:
             self.stream.write(out)
 
-    def writelines(self, list: Any) -> None:  # noqa: A002
+    def writelines(self, list):
         """Scramble each piece of list into the stream, as one text."""
         for piece in list:
             self.write(piece)
 
-    def reset(self) -> None:
+    def reset(self):
         """End the text: write its last bytes, and start a new one."""
         out = self._scrambler.finish()
         self._scrambler = Scrambler()
         if out:
             self.stream.write(out)
 
-    def close(self) -> None:
+    def close(self):
         """End the text, then close the stream."""
         self.reset()
         self.stream.close()
 
-    def __exit__(self, *exc: Any) -> None:
+    def __exit__(self, *exc):
         self.close()
 
 
@@ -404,24 +395,24 @@ class StreamReader(codecs.StreamReader):
 
     charbuffertype = bytes
 
-    def __init__(self, stream: Any, errors: str = "strict") -> None:
+    def __init__(self, stream, errors="strict"):
         super().__init__(stream, errors)
         self._unscrambler = Unscrambler()
 
-    def decode(self, input: Any, errors: str = "strict") -> "tuple[bytes, int]":  # noqa: A002
+    def decode(self, input, errors="strict"):
         """Unscramble the next piece read (a byte held at the end gives
         nothing, so no final step is needed)."""
         out = self._unscrambler.update(input)
         with memoryview(input) as view:
             return out, view.nbytes
 
-    def reset(self) -> None:
+    def reset(self):
         """Forget the text so far."""
         super().reset()
         self._unscrambler = Unscrambler()
 
 
-def _search(name: str) -> Optional[codecs.CodecInfo]:
+def _search(name):
     if name != "scramble":
         return None
     return codecs.CodecInfo(name="scramble", encode=_encode, decode=_decode,
