@@ -24,6 +24,9 @@ python3 vim chromium"
 # that node's own: only where one is missing.
 # For libscramble: programs built against it, and its ABI.
 need="$need pkgconf abigail-tools"
+# For the Python module: built by pip with the system's python3 and its
+# setuptools, no network, and tested with pytest.
+need="$need python3-dev python3-setuptools python3-pip python3-pytest"
 command -v node > /dev/null || need="$need nodejs"
 command -v npm > /dev/null || need="$need npm"
 # The packages named that are not installed, each after a space.

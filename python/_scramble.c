@@ -6,6 +6,11 @@
 
 #include "scramble.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 /* Below this the GIL is kept: releasing it costs more than the call. */
 #define GIL_FREE_BYTES (64 * 1024)
 
@@ -27,6 +32,26 @@ get_bytes(PyObject *data, Py_buffer *view)
     return PyObject_GetBuffer(data, view, PyBUF_SIMPLE);
 }
 
+/* A large output is fresh memory, whose page faults would cost more than
+ * the coding: where the system has huge pages on request, it asks for
+ * them, so that it takes one fault where it took 512. */
+static void
+want_huge_pages(char *p, size_t n)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const uintptr_t huge = 2u << 20;
+    if (n < 4 * huge)
+        return;
+    const uintptr_t start = ((uintptr_t)p + huge - 1) & ~(huge - 1);
+    const uintptr_t end = ((uintptr_t)p + n) & ~(huge - 1);
+    if (end > start)
+        (void)madvise((void *)start, end - start, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 typedef size_t (*one_shot_fn)(const void *, size_t, void *, unsigned);
 
 static PyObject *
@@ -46,6 +71,7 @@ one_shot(PyObject *data, int crlf, one_shot_fn code)
         PyBuffer_Release(&view);
         return NULL;
     }
+    want_huge_pages(PyBytes_AS_STRING(out), scramble_encode_room(n));
     const unsigned flags = crlf ? SCRAMBLE_CRLF : 0;
     size_t done;
     if (n >= GIL_FREE_BYTES) {
@@ -226,6 +252,7 @@ coder_update(coder_object *self, PyObject *data)
         PyBuffer_Release(&view);
         return NULL;
     }
+    want_huge_pages(PyBytes_AS_STRING(out), scramble_encode_room(n));
     lock_coder(self);
     size_t done = 0;
     int refused = refuse_finished(self);
@@ -252,6 +279,7 @@ coder_finish(coder_object *self, PyObject *unused)
 {
     (void)unused;
     char end[SCRAMBLE_END_ROOM];
+    want_huge_pages(PyBytes_AS_STRING(out), scramble_encode_room(n));
     lock_coder(self);
     size_t done = 0;
     int refused = refuse_finished(self);

@@ -51,6 +51,7 @@ class ScrambledFile(io.BufferedIOBase):
         kind = mode.replace("b", "")
         if kind not in ("r", "w", "x") or mode.count("b") > 1:
             raise ValueError("invalid mode %r: a ScrambledFile is 'rb', 'wb' or 'xb'" % (mode,))
+        self.closed = True  # until there is a file to close
         self._fp = None
         self._own = isinstance(file, (str, bytes, os.PathLike))
         if self._own:
@@ -62,6 +63,7 @@ class ScrambledFile(io.BufferedIOBase):
         else:
             raise TypeError("file must be a path or a binary file object, not %r"
                             % type(file).__name__)
+        self.closed = False
         self.mode = kind + "b"
         self._reading = kind == "r"
         self._crlf = bool(crlf)
@@ -77,10 +79,9 @@ class ScrambledFile(io.BufferedIOBase):
         state = "closed " if self.closed else ""
         return "<%sscramble.ScrambledFile name=%r mode=%r>" % (state, self.name, self.mode)
 
-    @property
-    def closed(self):
-        """Whether the file has been closed."""
-        return self._fp is None
+    # A slot, not a property: a TextIOWrapper over the file asks for it at
+    # every line, and a slot is read without a call into Python.
+    __slots__ = {"closed": "Whether the file has been closed."}
 
     def _check(self, reading):
         if self._fp is None:
@@ -257,6 +258,7 @@ class ScrambledFile(io.BufferedIOBase):
                 fp.flush()
         finally:
             self._fp = None
+            self.closed = True
             self._buffer = b""
             if self._own:
                 fp.close()
@@ -287,10 +289,14 @@ def open(file, mode="rb", *, encoding=None, errors=None, newline=None, crlf=Fals
             raise ValueError("invalid mode %r: both binary and text" % (mode,))
         binary = ScrambledFile(file, mode.replace("t", "b"), crlf=crlf)
         try:
-            return io.TextIOWrapper(binary, encoding, errors, newline)
+            text = io.TextIOWrapper(binary, encoding, errors, newline)
         except BaseException:
             binary.close()
             raise
+        # Each read of the wrapper is a call into Python here, not into C as
+        # over a builtin file: it takes what one read unscrambles at once.
+        text._CHUNK_SIZE = READ_SIZE
+        return text
     if encoding is not None:
         raise ValueError("an encoding is for text mode, not binary")
     if errors is not None:

@@ -34,7 +34,7 @@ def test_every_name_has_a_docstring():
                 for member in vars(obj):
                     if member.startswith("_"):
                         continue
-                    doc = getattr(getattr(obj, member), "__doc__", None)
+                    doc = inspect.getdoc(getattr(obj, member))
                     if not (doc or "").strip():
                         missing.append("%s.%s.%s" % (module.__name__, name, member))
     assert missing == []
