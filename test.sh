@@ -1,11 +1,14 @@
 #!/bin/sh
 # Installs what the tests need, builds, and runs the whole test suite:
 # unit and process tests, the DOS programs under DOSBox, the man page
-# linted; the suite again under AddressSanitizer and UBSan, the writer
-# thread's tests under ThreadSanitizer, byte-wise only,
+# linted; libscramble's section-3 pages linted and its ABI compared with
+# the committed baseline; the suite again under AddressSanitizer and UBSan,
+# the writer thread's tests and libscramble's threads under
+# ThreadSanitizer, byte-wise only,
 # with g++ 11, with the Debian distribution flags, with lld and with gold;
-# the Debian package, installed into a scratch root and checked with
-# lintian; a short fuzzing run; the Windows programs under wine (in the
+# the Debian packages (the programs, libscramble1 and libscramble-dev),
+# installed into a scratch root, checked with lintian, and programs built
+# against the library there; a short fuzzing run; the Windows programs under wine (in the
 # first build); the web page under node and in headless Chromium; the
 # FreeDOS package under DOSBox (a test of each build with the DOS
 # programs); the Windows zip and the FreeDOS package made again under
@@ -142,6 +145,17 @@ cmake -S . -B build-bytewise -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQU
 cmake --build build-bytewise
 (cd build-bytewise && ctest --output-on-failure -j "$jobs" -LE long)
 
+# lintian_silent DEB: lintian at its most talkative says nothing of it.
+lintian_silent() {
+    lintian --pedantic --display-info "$1" > "$1.lintian" 2> /dev/null ||
+        { cat "$1.lintian" >&2; echo "test.sh: lintian failed on $1" >&2; exit 1; }
+    if [ -s "$1.lintian" ]; then
+        cat "$1.lintian" >&2
+        echo "test.sh: lintian --pedantic --display-info: $1" >&2
+        exit 1
+    fi
+}
+
 # suite NAME [cmake options]: a build of the whole suite in build-NAME, run.
 suite() {
     name=$1
@@ -163,13 +177,13 @@ echo "== Debian distribution flags, and the package"
     # compiler's.
     CXXFLAGS="$CXXFLAGS $CPPFLAGS"
     export CXXFLAGS
-    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=ON
+    suite dist -DSCRAMBLE_DOS=ON -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=ON -DCMAKE_INSTALL_PREFIX=/usr
 )
 (
     cd build-dist
     rm -f ./*.deb
     cpack -G DEB
-    deb=$(ls ./*.deb)
+    deb=$(ls ./scramble_*.deb)
     rm -rf root
     dpkg -x "$deb" root
     root/usr/bin/scramble ../samples/letter.txt | root/usr/bin/unscramble | cmp - ../samples/letter.txt
@@ -187,8 +201,93 @@ echo "== Debian distribution flags, and the package"
     fi
     [ "$(readlink root/usr/share/man/man1/unscramble.1.gz)" = scramble.1.gz ]
     cmp root/usr/share/scramble/web/scramble.html web/scramble.html
-    lintian --fail-on error,warning "$deb" 2>/dev/null
-    echo "test.sh: $deb installs and runs, and lintian finds no error or warning"
+    lintian_silent "$deb"
+    echo "test.sh: $deb installs and runs, and lintian --pedantic --display-info finds nothing"
+)
+(
+    # The library's packages: lintian, their dependencies, all three
+    # unpacked into a scratch root and a C99 and a C++ program built
+    # against it there; on CI, as root, installed on the machine and the
+    # programs built against /usr.
+    cd build-dist
+    lib=$(ls ./libscramble1_*.deb) dev=$(ls ./libscramble-dev_*.deb)
+    for d in "$lib" "$dev"; do
+        lintian_silent "$d"
+    done
+    [ "$(dpkg-deb -f "$dev" Depends)" = "libscramble1 (= 1.0.0)" ]
+    dpkg-deb -f "$lib" Depends | grep -q '^libc6 '
+    if dpkg-deb -f scramble_*.deb Depends | grep -q libscramble; then
+        echo "test.sh: scramble depends on the library, which its programs do not link" >&2
+        exit 1
+    fi
+    dpkg-deb -c "$dev"
+    rm -rf libroot
+    for d in scramble_*.deb "$lib" "$dev"; do
+        dpkg -x "$d" libroot
+    done
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    libdir=libroot/usr/lib/$multiarch
+    # The symbols file names what the library exports (the version node as
+    # a symbol of its own, which nm shows bare).
+    dpkg-deb --ctrl-tarfile "$lib" | tar -xO ./symbols | sed -n 's/^ \([^ ]*\) .*/\1/p' | sort > symbols.list
+    nm -D --defined-only "$libdir/libscramble.so.1" | awk '{ n = $NF; if (n !~ /@/) n = n "@" n; sub("@@", "@", n); print n }' |
+        sort > exported.list
+    diff symbols.list exported.list
+    consumers() {  # consumers NAME: built against what pkg-config and CMake find, and run
+        # shellcheck disable=SC2046
+        cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$1.c99" ../tests/lib/consumer.c \
+            $(pkg-config --cflags --libs scramble)
+        "./$1.c99"
+        rm -rf "$1.cmake"
+        cmake -S ../tests/lib/consumer -B "$1.cmake" -G Ninja -DWANT=1.0 -DTARGET=scramble::scramble \
+            ${CMAKE_PREFIX_PATH:+-DCMAKE_PREFIX_PATH="$CMAKE_PREFIX_PATH"} > /dev/null
+        cmake --build "$1.cmake" > /dev/null
+        "$1.cmake/consumer" < ../samples/letter.txt | cmp - ../samples/letter.scr
+    }
+    (
+        PKG_CONFIG_SYSROOT_DIR=$PWD/libroot PKG_CONFIG_LIBDIR=$PWD/$libdir/pkgconfig
+        CMAKE_PREFIX_PATH=$PWD/libroot/usr LD_LIBRARY_PATH=$PWD/$libdir
+        export PKG_CONFIG_SYSROOT_DIR PKG_CONFIG_LIBDIR CMAKE_PREFIX_PATH LD_LIBRARY_PATH
+        consumers scratch
+        ldd scratch.c99 | grep -q "$PWD/$libdir/libscramble.so.1"
+    )
+    echo "test.sh: programs build against the three packages unpacked into a scratch root"
+    if [ "${CI:-}" = true ] && [ "$(id -u)" -eq 0 ]; then
+        dpkg -i scramble_*.deb "$lib" "$dev"
+        consumers system
+        ldd system.c99 | grep -q "=> \(/usr\)\?/lib/$multiarch/libscramble.so.1 "
+        dpkg -r libscramble-dev libscramble1 scramble
+        echo "test.sh: programs build against the three packages installed, in /usr"
+    fi
+)
+
+echo "== the Debian package as the README makes it"
+# Its recipe, run as it stands in build-deb, with the flags of no
+# distribution: the build's own hardening, the stripped .comment and the
+# web page's override leave lintian nothing to say, and --help names the
+# page where the package puts it.
+(
+    awk '/^\*\*A Debian package:\*\*/ { on = 1; next }
+        on && /^```/ { if (seen++) exit; next }
+        on && seen && !/dpkg -i/' README.md |
+        sed 's/ build\([ )]\|$\)/ build-deb\1/g' > recipe.sh
+    grep -q 'cpack -G DEB' recipe.sh || { echo "test.sh: no package recipe in README.md" >&2; exit 1; }
+    rm -rf build-deb
+    env -u CFLAGS -u CXXFLAGS -u CPPFLAGS -u LDFLAGS sh -eux recipe.sh
+    rm recipe.sh
+    cd build-deb
+    for d in ./*.deb; do
+        lintian_silent "$d"
+    done
+    deb=$(ls ./scramble_*.deb)
+    rm -rf root
+    dpkg -x "$deb" root
+    for prog in scramble unscramble; do
+        root/usr/bin/$prog --help | grep -q -x '  /usr/share/scramble/web/scramble\.html' ||
+            { echo "test.sh: $prog --help does not name /usr/share/scramble/web/scramble.html" >&2; exit 1; }
+    done
+    [ -s root/usr/share/scramble/web/scramble.html ]
+    echo "test.sh: lintian --pedantic --display-info finds nothing in $deb, and --help names its page"
 )
 
 echo "== lld and gold"
@@ -201,24 +300,29 @@ echo "== the Windows zip"
     zip=$(ls scramble-*-windows.zip)
     top=${zip%.zip}
     unzip -Z1 "$zip" > contents
-    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt scramble.exe scramble.html scramble.txt \
+    printf '%s\n' COPYRIGHT.txt LICENSE.txt README.txt bin/scramble.dll include/scramble.h \
+        lib/libscramble.dll.a lib/scramble.def scramble.exe scramble.html scramble.txt \
         unscramble.exe |
         sed "s|^|$top/|" | cmp - contents
     # The texts: ASCII, CR LF line ends, the licence and the copyright
     # file as they are.
     rm -rf unpacked
     unzip -q "$zip" -d unpacked
-    for f in COPYRIGHT LICENSE README scramble; do
-        [ -s "unpacked/$top/$f.txt" ] &&
-            perl -ne 'exit 1 unless /\A[\t\x20-\x7e]*\r\n\z/' "unpacked/$top/$f.txt" ||
-            { echo "test.sh: $f.txt: empty, or a line not ASCII or not ended with CR LF" >&2; exit 1; }
-    done
+    # shellcheck disable=SC2046
+    sh ../../tests/text_check.sh $(grep '\.txt$' contents | sed 's|^|unpacked/|')
+    # The README is the one for Windows users, and names every file.
+    while read -r f; do
+        grep -q -F "${f#"$top"/}" "unpacked/$top/README.txt" ||
+            { echo "test.sh: README.txt does not name ${f#"$top"/}" >&2; exit 1; }
+    done < contents
     perl -pe 's/\n/\r\n/' ../../LICENSE | cmp - "unpacked/$top/LICENSE.txt"
     perl -pe 's/\n/\r\n/' ../../packaging/copyright | cmp - "unpacked/$top/COPYRIGHT.txt"
     cmp ../windows/scramble.exe "unpacked/$top/scramble.exe"
     cmp ../windows/unscramble.exe "unpacked/$top/unscramble.exe"
     cmp ../web/scramble.html "unpacked/$top/scramble.html"
-    echo "test.sh: the Windows zip holds both programs and their documents as ASCII texts"
+    cmp ../windows/scramble.dll "unpacked/$top/bin/scramble.dll"
+    cmp ../../lib/scramble.h "unpacked/$top/include/scramble.h"
+    echo "test.sh: the Windows zip holds both programs, the library and their documents"
 )
 
 echo "== the zips, the same bytes under two locales"
@@ -262,7 +366,8 @@ echo "== reproducible builds"
         sleep 3
     done
     for f in scramble_1.0.0_amd64.deb windows-build/scramble-1.0.0-windows.zip SCRAMBLE.ZIP \
-        windows/scramble.exe windows/unscramble.exe dos/SCRAMBLE.COM dos/UNSCRAMB.COM \
+        windows/scramble.exe windows/unscramble.exe windows/scramble.dll lib/libscramble.so.1.0.0 \
+        lib/libscramble.a dos/SCRAMBLE.COM dos/UNSCRAMB.COM \
         bin/scramble bin/unscramble; do
         [ -f "build-repro/$f" ] || { echo "test.sh: the default build made no $f" >&2; exit 1; }
         cmp "build-repro/$f" "build-repro-again/$f"

@@ -1,16 +1,21 @@
 #!/bin/bash
 # Throughput of scramble and unscramble against the floor of each of their
 # two streams, in interleaved rounds, pinned to each set of processors in
-# turn.  Two ways:
+# turn.  Three ways:
 #   pipeline:      cat FILE | PROG | cat > /dev/null, floor cat FILE | cat | cat
 #   file to file:  PROG < FILE > OUT,                 floor dd bs=256K < FILE > OUT
+#                  with OUT on the disk the build is on, and on tmpfs
 # (cat file to file copies inside the kernel, which no filter that changes
-# the bytes can do, so dd through user space is the floor there).  For each
-# program and input: the median wall time, its ratio to the floor of its
-# input file, to the floor of a file the size of its output (the other of
-# the pair), and to the larger of the two.  Then peak RSS from
-# /usr/bin/time -v, instructions per input byte from callgrind, and each
-# code path in-process.  Prints tables and judges nothing.
+# the bytes can do, so dd through user space is the floor there).  The
+# inputs are texts with the bytes real texts have: the licence texts of
+# /usr/share/common-licenses, whose form feeds are escaped, a text in UTF-8,
+# whose every letter beyond ASCII is, and random bytes.  For each program
+# and input: the median wall time, its ratio to the floor of its input file,
+# to the floor of a file the size of its output (the other of the pair), and
+# to the larger of the two.  Then peak RSS from /usr/bin/time -v in each
+# mode, the start-up time against cat's, instructions per input byte from
+# callgrind, and each code path in-process.  Prints tables and judges
+# nothing.
 # usage: bench/bench.sh [ROUNDS] [MIB] [CPUS]...
 #   defaults: 9 rounds, 256 MiB, pinned to taskset -c 0-5 and to 0,1
 set -euo pipefail
@@ -28,35 +33,45 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --target scramble unscramble codec_bench > /dev/null
 bin=$build/bin
 mkdir -p "$data"
-out=$data/out
+# Where output files go: the disk the build is on, and tmpfs where there is
+# one to write to.
+declare -A out_dir=([disk]=$data)
+shm=$(df --output=fstype /dev/shm 2>/dev/null | tail -n 1 || true)
+[ "$shm" = tmpfs ] && [ -w /dev/shm ] && out_dir[tmpfs]=$(mktemp -d /dev/shm/bench.XXXXXX)
+trap 'rm -rf "${out_dir[tmpfs]:-}"; rm -f "$data/out"' EXIT
+places=(disk)
+[ -n "${out_dir[tmpfs]:-}" ] && places+=(tmpfs)
 
 size=$((mib << 20))
-text=$data/text-$mib.txt random=$data/random-$mib.bin
-[ -s "$text" ] || perl "$root/bench/make_text.pl" "$size" > "$text"
+licence=$data/licence-$mib.txt utf8=$data/utf8-$mib.txt random=$data/random-$mib.bin
+if [ ! -s "$licence" ]; then
+    while [ "$(stat -c %s "$licence" 2>/dev/null || echo 0)" -lt "$size" ]; do
+        cat /usr/share/common-licenses/* >> "$licence"
+    done
+    truncate -s "$size" "$licence"
+fi
+[ -s "$utf8" ] || perl "$root/bench/make_text.pl" "$size" utf8 > "$utf8"
 [ -s "$random" ] || head -c "$size" /dev/urandom > "$random"
-"$bin/scramble" < "$text" > "$text.scr"
-"$bin/scramble" < "$random" > "$random.scr"
-declare -A file=([text]=$text [text.scr]=$text.scr [random]=$random [random.scr]=$random.scr)
+declare -A file=([licence]=$licence [utf8]=$utf8 [random]=$random)
+inputs=(licence utf8 random)
+for i in "${inputs[@]}"; do
+    "$bin/scramble" < "${file[$i]}" > "${file[$i]}.scr"
+    file[$i.scr]=${file[$i]}.scr
+done
 
 # name|input|program|what its output is the size of ("" for a floor)
-cases=(
-    "text|text|cat|"
-    "text.scr|text.scr|cat|"
-    "random|random|cat|"
-    "random.scr|random.scr|cat|"
-    "tr a-y b-z text|text|tr a-y b-z|text"
-    "scramble text|text|$bin/scramble|text.scr"
-    "unscramble text|text.scr|$bin/unscramble|text"
-    "scramble random|random|$bin/scramble|random.scr"
-    "unscramble random|random.scr|$bin/unscramble|random"
-)
+cases=()
+for i in "${inputs[@]}"; do cases+=("$i|$i|cat|" "$i.scr|$i.scr|cat|"); done
+for i in "${inputs[@]}"; do
+    cases+=("scramble $i|$i|$bin/scramble|$i.scr" "unscramble $i|$i.scr|$bin/unscramble|$i")
+done
 
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v t="$1" -v f="$2" 'BEGIN { printf "%.2f", t / f }'; }
 larger() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b) ? a : b }'; }
 
-declare -A pipe file_to_file
+declare -A t  # t[cpus/way/name]: the times of each round
 for cpus in "${cpu_sets[@]}"; do
     for ((r = 0; r < rounds; r++)); do
         for c in "${cases[@]}"; do
@@ -66,42 +81,44 @@ for cpus in "${cpu_sets[@]}"; do
             # shellcheck disable=SC2086
             taskset -c "$cpus" bash -c "cat '$f' | $prog | cat > /dev/null"
             end=$EPOCHREALTIME
-            pipe[$cpus/$name]+="$(seconds "$start" "$end") "
+            t[$cpus/pipe/$name]+="$(seconds "$start" "$end") "
             [ "$prog" = cat ] && prog="dd bs=256K status=none"
-            rm -f "$out"
-            start=$EPOCHREALTIME
-            # shellcheck disable=SC2086
-            taskset -c "$cpus" bash -c "$prog < '$f' > '$out'"
-            end=$EPOCHREALTIME
-            file_to_file[$cpus/$name]+="$(seconds "$start" "$end") "
+            for place in "${places[@]}"; do
+                out=${out_dir[$place]}/out
+                rm -f "$out"
+                start=$EPOCHREALTIME
+                # shellcheck disable=SC2086
+                taskset -c "$cpus" bash -c "$prog < '$f' > '$out'"
+                end=$EPOCHREALTIME
+                t[$cpus/$place/$name]+="$(seconds "$start" "$end") "
+            done
+            rm -f "${out_dir[disk]}/out" "${out_dir[tmpfs]:-/nonexistent}/out"
         done
     done
 done
-rm -f "$out"
 
 echo "$(date -u +%Y-%m-%d), $(nproc) processors, $mib MiB inputs, medians of $rounds interleaved rounds"
-echo "pipeline: cat FILE | PROG | cat > /dev/null; floor: cat in place of PROG"
-echo "file to file: PROG < FILE > OUT; floor: dd bs=256K < FILE > OUT"
+echo "pipe: cat FILE | PROG | cat > /dev/null; floor: cat in place of PROG"
+echo "disk, tmpfs: PROG < FILE > OUT, OUT there; floor: dd bs=256K < FILE > OUT"
 echo "x in: against the floor of the program's input; x out: of a file the size of its output;"
 echo "x larger: of the larger of the two"
 for cpus in "${cpu_sets[@]}"; do
-    echo
-    echo "taskset -c $cpus"
-    printf '%-18s %8s %6s %6s %8s %9s %6s %6s %8s\n' "PROG on input" "pipe s" "x in" "x out" "x larger" \
-        "file s" "x in" "x out" "x larger"
-    for c in "${cases[@]}"; do
-        IFS='|' read -r name input _ other <<< "$c"
-        p=$(echo "${pipe[$cpus/$name]}" | median) q=$(echo "${file_to_file[$cpus/$name]}" | median)
-        if [ -z "$other" ]; then
-            printf '%-18s %8.3f %6s %6s %8s %9.3f %6s %6s %8s\n' "floor $name" "$p" - - - "$q" - - -
-            continue
-        fi
-        pi=$(echo "${pipe[$cpus/$input]}" | median) po=$(echo "${pipe[$cpus/$other]}" | median)
-        qi=$(echo "${file_to_file[$cpus/$input]}" | median)
-        qo=$(echo "${file_to_file[$cpus/$other]}" | median)
-        printf '%-18s %8.3f %6s %6s %8s %9.3f %6s %6s %8s\n' "$name" \
-            "$p" "$(ratio "$p" "$pi")" "$(ratio "$p" "$po")" "$(ratio "$p" "$(larger "$pi" "$po")")" \
-            "$q" "$(ratio "$q" "$qi")" "$(ratio "$q" "$qo")" "$(ratio "$q" "$(larger "$qi" "$qo")")"
+    for way in pipe "${places[@]}"; do
+        echo
+        echo "taskset -c $cpus, $way"
+        printf '%-18s %8s %6s %6s %8s\n' "PROG on input" "s" "x in" "x out" "x larger"
+        for c in "${cases[@]}"; do
+            IFS='|' read -r name input _ other <<< "$c"
+            q=$(echo "${t[$cpus/$way/$name]}" | median)
+            if [ -z "$other" ]; then
+                printf '%-18s %8.3f %6s %6s %8s\n' "floor $name" "$q" - - -
+                continue
+            fi
+            qi=$(echo "${t[$cpus/$way/$input]}" | median)
+            qo=$(echo "${t[$cpus/$way/$other]}" | median)
+            printf '%-18s %8.3f %6s %6s %8s\n' "$name" "$q" "$(ratio "$q" "$qi")" \
+                "$(ratio "$q" "$qo")" "$(ratio "$q" "$(larger "$qi" "$qo")")"
+        done
     done
 done
 
@@ -114,20 +131,48 @@ ipb() {  # ipb PROGRAM INPUT
     rm -f "$small"
     awk -v n="$n" 'BEGIN { printf "%.2f", n / (16 * 1048576) }'
 }
-# Peak RSS in KiB over the whole input.
-rss() { /usr/bin/time -v "$1" < "$2" 2>&1 > /dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
+# Peak RSS over the whole input, with the output to a pipe, to a file on the
+# disk, and to that file on one processor.
+rss() {  # rss PROGRAM INPUT WAY: peak KiB
+    local log=$data/rss.log
+    case $3 in
+        pipe) /usr/bin/time -v -o "$log" "$1" < "$2" | cat > /dev/null ;;
+        file) /usr/bin/time -v -o "$log" "$1" < "$2" > "$data/out" ;;
+        file1) taskset -c 0 /usr/bin/time -v -o "$log" "$1" < "$2" > "$data/out" ;;
+    esac
+    rm -f "$data/out"
+    sed -n 's/.*Maximum resident set size (kbytes): //p' "$log"
+}
 
 echo
-printf '%-18s %10s %9s\n' "PROG on input" "peak RSS" "instr/B"
+echo "peak RSS, KiB: to a pipe, to a file, to a file on one processor"
+printf '%-18s %8s %8s %8s %9s\n' "PROG on input" pipe file file1 "instr/B"
 for c in "${cases[@]}"; do
     IFS='|' read -r name input prog other <<< "$c"
     case $prog in "$bin"/*) ;; *) continue ;; esac
     ib=-
     command -v valgrind > /dev/null && ib=$(ipb "$prog" "${file[$input]}")
-    printf '%-18s %10s %9s\n' "$name" "$(rss "$prog" "${file[$input]}") KiB" "$ib"
+    printf '%-18s %8s %8s %8s %9s\n' "$name" "$(rss "$prog" "${file[$input]}" pipe)" \
+        "$(rss "$prog" "${file[$input]}" file)" "$(rss "$prog" "${file[$input]}" file1)" "$ib"
 done
-for name in text text.scr random random.scr; do
+for name in "${!file[@]}"; do
     echo "$name: $(stat -c %s "${file[$name]}") bytes"
+done | sort
+
+# Start-up: a run on empty input, 1,000 runs a round, rounds interleaved.
+startup() {  # startup PROGRAM: milliseconds for each of 1,000 runs
+    local start=$EPOCHREALTIME
+    for ((i = 0; i < 1000; i++)); do "$1" < /dev/null > /dev/null; done
+    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
+}
+declare -A up
+for ((r = 0; r < 5; r++)); do
+    for p in cat "$bin/scramble" "$bin/unscramble"; do up[$p]+="$(startup "$(command -v "$p")") "; done
+done
+echo
+echo "start-up on empty input, ms a run, median of 5 interleaved rounds of 1,000 runs:"
+for p in cat "$bin/scramble" "$bin/unscramble"; do
+    printf '%-12s %6s\n' "${p##*/}" "$(echo "${up[$p]}" | median)"
 done
 echo
 echo "Each path of the format in-process, 128 KiB blocks, MB/s of input:"

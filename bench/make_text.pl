@@ -1,11 +1,14 @@
 #!/usr/bin/perl
 # Writes SIZE bytes of English-like text to standard output: common words
 # in Zipf-like proportions, capitals after full stops, punctuation, lines of
-# about 70 characters.  Deterministic for a given SIZE.
+# about 70 characters.  With "utf8", a text in UTF-8 of German, French,
+# Greek and Russian words, whose every letter beyond ASCII is two or three
+# bytes that the scrambled text escapes.  Deterministic for a given SIZE.
 use strict;
 use warnings;
 
-my $size = shift // die "usage: make_text.pl SIZE\n";
+my $size = shift // die "usage: make_text.pl SIZE [utf8]\n";
+my $utf8 = (shift // '') eq 'utf8';
 my @words = qw(the of and to in a is that for it as was with be by on not he
   I this are or his from at which but have an they you were her she there been
   one all we their has would when if so no will more out up who them some could
@@ -13,6 +16,9 @@ my @words = qw(the of and to in a is that for it as was with be by on not he
   such our man also did me very just first after where most made two between
   letter parcel harbour morning evening answer question country people little
   house water before should through because against nothing something children);
+@words = split ' ', 'der die und für Straße über Mädchen grüßen schön Bücher élève été
+  déjà naïve façade où très garçon cœur Noël καλημέρα ευχαριστώ θάλασσα φίλος
+  привет спасибо город письмо утро вечер ответ вопрос дом вода' if $utf8;
 my @weights = map { 1 / ($_ + 1) } 0 .. $#words;
 my $total = 0;
 $total += $_ for @weights;

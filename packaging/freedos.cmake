@@ -19,7 +19,7 @@ foreach(com SCRAMBLE UNSCRAMB)
     VERBATIM)
 endforeach()
 set(doc ${fd}/DOC/SCRAMBLE)
-scramble_text_file(${doc}/README.TXT ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+scramble_text_file(${doc}/README.TXT ${CMAKE_CURRENT_SOURCE_DIR}/packaging/freedos/README.TXT)
 scramble_text_file(${doc}/SCRAMBLE.TXT ${scramble_package_man} MAN)
 scramble_text_file(${doc}/LICENSE.TXT ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 scramble_zip(${CMAKE_BINARY_DIR}/SCRAMBLE.ZIP DOS_NAMES DIR ${fd} EPOCH ${scramble_epoch}

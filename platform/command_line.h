@@ -11,7 +11,7 @@ namespace platform {
 
 struct option_syntax {
     bool gnu;       // -x and --long options, -- ends them, - is standard input
-    bool switches;  // /x switches: /? asks for the usage, any other is refused
+    bool switches;  // /x switches, which may be joined, as in /X/Y
 };
 
 enum class request { run, help, version, bad_option };
@@ -22,7 +22,7 @@ enum class fault {
     unknown_long,       // --frobnicate
     unknown_short,      // -x, or -xy: letter is 'x'
     takes_no_argument,  // --help=foo: option is "--help"
-    bad_switch,         // /x
+    bad_switch,         // /x, or the /x of /?/x or /x/?
 };
 
 struct command_line {
@@ -33,23 +33,61 @@ struct command_line {
     const char* option = nullptr;  // with takes_no_argument: the option's full name
     char** operands = nullptr;     // the files, in order
     int count = 0;
+    bool crlf = false;  // --crlf or /CRLF: the plain text is stored as DOS stores it
 };
 
 namespace detail {
 
-struct long_option {
-    const char* name;  // with its dashes
+// The options, long ones with their dashes and switches without their /,
+// in capitals.  One whose request is run is a setting: the operands still
+// follow.
+struct option {
+    const char* name;
     request what;
+    bool crlf;  // it asks for DOS text on the plain side
 };
 
-inline constexpr long_option long_options[] = {
-    {"--help", request::help},
-    {"--version", request::version},
+inline constexpr option long_options[] = {
+    {"--help", request::help, false},
+    {"--version", request::version, false},
+    {"--crlf", request::run, true},
+};
+inline constexpr option switches[] = {
+    {"?", request::help, false},
+    {"CRLF", request::run, true},
 };
 
-inline bool same(const char* a, const char* b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
+// Whether [p, end) names the switch name, in any case, as DOS takes them.
+inline bool is_switch(const char* p, const char* end, const char* name) {
+    for (; p != end; ++p, ++name) {
+        const char c = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 'a' + 'A') : *p;
+        if (c != *name) return false;
+    }
+    return *name == '\0';
+}
+
+// One argument of switches: /X, or several joined, /X/Y, taken in order.
+// An unknown one is refused by its own name: a NUL cuts it from those after
+// it, in the argument itself, which C and DOS leave writable.
+inline void read_switches(char* a, command_line& c) {
+    while (*a == '/') {
+        char* end = a + 1;
+        while (*end && *end != '/') ++end;
+        const option* found = nullptr;
+        for (const auto& o : switches)
+            if (is_switch(a + 1, end, o.name)) found = &o;
+        if (!found) {
+            *end = '\0';
+            c.what = request::bad_option;
+            c.why = fault::bad_switch;
+            c.bad = a;
+            return;
+        }
+        c.what = found->what;
+        if (c.what != request::run) return;
+        c.crlf |= found->crlf;
+        a = end;
+    }
 }
 
 // --NAME or --NAME=VALUE, where NAME is the whole of a long option or a
@@ -57,7 +95,7 @@ inline bool same(const char* a, const char* b) {
 inline void read_long(char* a, command_line& c) {
     const char* end = a;
     while (*end && *end != '=') ++end;
-    const long_option* found = nullptr;
+    const option* found = nullptr;
     int matches = 0;
     for (const auto& o : long_options) {
         const char* p = a;
@@ -82,15 +120,16 @@ inline void read_long(char* a, command_line& c) {
     } else {
         c.what = found->what;
         c.bad = nullptr;
+        c.crlf |= found->crlf;
     }
 }
 
 }  // namespace detail
 
 // Reads argv[1..argc).  The first request for help or the version, or the
-// first refused option, decides; otherwise the operands are gathered in
-// order at the front of argv.  After -- every argument is an operand, and
-// - always is one.
+// first refused option, decides; otherwise the settings are taken and the
+// operands are gathered in order at the front of argv.  After -- every
+// argument is an operand, and - always is one.
 template <const option_syntax& s>
 command_line parse(int argc, char** argv) {
     command_line c;
@@ -105,6 +144,7 @@ command_line parse(int argc, char** argv) {
             }
             if (a[1] == '-') {
                 detail::read_long(a, c);
+                if (c.what == request::run) continue;
             } else {
                 c.what = request::bad_option;
                 c.why = fault::unknown_short;
@@ -114,13 +154,8 @@ command_line parse(int argc, char** argv) {
             return c;
         }
         if (options && s.switches && a[0] == '/') {
-            if (detail::same(a, "/?")) {
-                c.what = request::help;
-            } else {
-                c.what = request::bad_option;
-                c.why = fault::bad_switch;
-                c.bad = a;
-            }
+            detail::read_switches(a, c);
+            if (c.what == request::run) continue;
             return c;
         }
         c.operands[c.count++] = a;

@@ -6,9 +6,12 @@
 //   using file = ...;   using error = ...;     an open input; an error code
 //   static constexpr size_t block;             size of one read
 //   static constexpr option_syntax syntax;     how options are written
-//   static constexpr bool gnu;                 GNU messages: quoted names,
-//                                              the system's words for errors,
-//                                              the same-file refusal
+//   static constexpr bool gnu;                 GNU messages: the system's
+//                                              words for errors, the
+//                                              same-file refusal
+//   void show_name(const char*, message& m);   a name in a message, as the
+//                                              system's shell takes it back,
+//                                              by m.add(text[, length])
 //   static constexpr const char* line_end;     "\n" or "\r\n"
 //   static constexpr const char* help;         the usage: % stands for the
 //                                              program's name, $ for what it
@@ -22,6 +25,9 @@
 //   void close(file);                          a file that open gave
 //   long read(file, uint8_t*, size_t cap, error&);  > 0 bytes, 0 the end,
 //                                              < 0 an error
+//   uint8_t* room(uint8_t* own);               where to make a block's output:
+//                                              own, or a buffer of the
+//                                              system's with as much room
 //   bool write(const uint8_t*, size_t, error&);    all of it; false with
 //                                              error 0: the reader has gone
 //   bool close_output(error&);                 at the end
@@ -94,7 +100,16 @@ public:
     // or when the reader has gone; nothing more is written then.
     bool write(const uint8_t* buf, size_t n);
 
-    bool stores_crlf(content c) const { return sys_.stores_crlf(c); }
+    // Where to make the output that the next write takes: own, which has
+    // room for a block's output, or a buffer of the system's with as much
+    // room, which the write then takes without a copy.
+    uint8_t* room(uint8_t* own) { return sys_.room(own); }
+
+    // Whether c is stored as DOS stores text: so on the system, or asked
+    // for with --crlf, where a text is to match the DOS programs' own.
+    bool stores_crlf(content c) const {
+        return sys_.stores_crlf(c) || (crlf_ && c == content::text);
+    }
 
     // The current input's text has ended (at a ^Z): the rest is not read.
     void end_text() { close_input(); }
@@ -137,10 +152,7 @@ private:
             return *this;
         }
         message& name(const char* s) {
-            if constexpr (System::gnu)
-                quote::name(s, [this](const char* p, size_t n) { add(p, n); });
-            else
-                add(s);
+            f_.sys_.show_name(s, *this);
             return *this;
         }
         // An option as GNU tools show it, always in quotes: '--foo'.
@@ -193,6 +205,7 @@ private:
     file file_{};              // the input being read
     bool open_ = false;        // there is one
     bool from_stdin_ = false;  // it is standard input
+    bool crlf_ = false;        // --crlf: the plain side is DOS text
     const char* name_ = nullptr;
     int status_ = 0;
     bool matching_ = false;      // name_ came from a pattern, which may match more
@@ -256,7 +269,8 @@ bool front<System>::start(const char* prog, int argc, char** argv, const char* s
         case request::version:
             if constexpr (System::syntax.gnu) {
                 char text[512];
-                write(reinterpret_cast<const uint8_t*>(text), sys_.version(text, sizeof text, prog_));
+                write(reinterpret_cast<const uint8_t*>(text),
+                      sys_.version(text, sizeof text, prog_));
             }
             return false;
         case request::bad_option:
@@ -264,6 +278,7 @@ bool front<System>::start(const char* prog, int argc, char** argv, const char* s
             return false;
     }
     files_ = file_list(c);
+    crlf_ = c.crlf;
     sys_.begin();
     return true;
 }

@@ -1,7 +1,8 @@
-// File names in messages, shown as GNU tools show them: as they are where
-// they are plain, and otherwise quoted in the shell's own syntax, so that a
-// message is always one line, no control character reaches the terminal,
-// and the name can be pasted back into a shell.  Freestanding.
+// File names in messages, shown as each platform's shell would take them
+// back: as they are where they are plain, and otherwise quoted in the
+// shell's own syntax (a POSIX shell's, or cmd's), so that a message is
+// always one line and no control character reaches the terminal.
+// Freestanding.
 #ifndef PLATFORM_QUOTE_H
 #define PLATFORM_QUOTE_H
 
@@ -12,11 +13,13 @@ namespace platform::quote {
 
 // The length of the UTF-8 sequence of a printable character at p, or 0
 // where p holds a control character, a C1 control, or bytes that are not
-// UTF-8.
-inline size_t printable(const char* s) {
+// UTF-8.  Where the terminal's character set is not UTF-8, only printable
+// ASCII is printable.
+inline size_t printable(const char* s, bool utf8 = true) {
     const auto* p = reinterpret_cast<const uint8_t*>(s);
     const uint8_t c = p[0];
     if (c >= 0x20 && c < 0x7F) return 1;
+    if (!utf8) return 0;
     size_t n;
     uint32_t v;
     if (c >= 0xC2 && c <= 0xDF) {
@@ -49,13 +52,15 @@ inline bool plain_byte(char c, bool first) {
     return !first && (c == '~' || c == '#');
 }
 
-// Calls put(text, length) with the pieces of name as a message shows it:
-//   plain.txt   'my file'   "it's"   'new'$'\n''line'   ''
+// Calls put(text, length) with the pieces of a name as a POSIX shell takes
+// it back, as GNU tools show it; utf8: the terminal's character set is
+// UTF-8, so that a character beyond ASCII is shown as it is.
+//   plain.txt   'my file'   "it's"   'new'$'\n''line'   ''$'\303\251''.txt'
 template <class Put>
-void name(const char* s, Put put) {
+void shell(const char* s, bool utf8, Put put) {
     bool plain = *s != '\0', controls = false, single = false, special = false;
     for (const char* p = s; *p;) {
-        const size_t n = printable(p);
+        const size_t n = printable(p, utf8);
         if (n == 0) {
             controls = true;
             plain = false;
@@ -83,13 +88,15 @@ void name(const char* s, Put put) {
         return put("'", 1);
     }
     // Runs of printable characters in single quotes, each ' as '\'', and
-    // runs of the rest as $'...' with the shell's escapes.
-    if (len == 0) return put("''", 2);
+    // runs of the rest as $'...' with the shell's escapes.  Like GNU's, the
+    // form starts with a quote, an empty one where the name starts with a
+    // character that is not printable.
+    if (!printable(s, utf8)) put("''", 2);
     for (const char* p = s; *p;) {
-        if (printable(p)) {
+        if (printable(p, utf8)) {
             put("'", 1);
             while (*p) {
-                const size_t n = printable(p);
+                const size_t n = printable(p, utf8);
                 if (n == 0) break;
                 if (*p == '\'')
                     put("'\\''", 4);
@@ -100,7 +107,7 @@ void name(const char* s, Put put) {
             put("'", 1);
         } else {
             put("$'", 2);
-            for (; *p && !printable(p); ++p) {
+            for (; *p && !printable(p, utf8); ++p) {
                 const auto c = static_cast<uint8_t>(*p);
                 const char* const letters = "abtnvfr";  // \a is 7, \r is 13
                 char e[4] = {'\\', 0, 0, 0};
@@ -117,6 +124,70 @@ void name(const char* s, Put put) {
             put("'", 1);
         }
     }
+}
+
+// Calls put(text, length) with the pieces of a name as cmd takes it back:
+// as it is where it is plain, and in double quotes where cmd needs them, for
+// a space or one of the characters that cmd's own file name completion
+// quotes, and for those that cmd itself acts on.  Inside the quotes a " is
+// \" and backslashes before a " are doubled, as the C runtime reads them
+// back.  cmd has no way to write a control character: each, and each run
+// of bytes that is not UTF-8, is shown as ?.
+//   plain.txt   "my file"   "a&b"   "C:\my dir\\"   "tab?here"
+template <class Put>
+void cmd(const char* s, Put put) {
+    bool quotes = *s == '\0';
+    for (const char* p = s; *p && !quotes; ++p)
+        for (const char* m = " &|<>^%()=;,[]{}!'+`~\""; *m; ++m)
+            if (*p == *m) quotes = true;
+    if (quotes) put("\"", 1);
+    size_t slashes = 0;  // backslashes just put
+    for (const char* p = s; *p;) {
+        const size_t n = printable(p);
+        if (n == 0) {
+            put("?", 1);
+            for (++p; static_cast<uint8_t>(*p) >= 0x80 && static_cast<uint8_t>(*p) < 0xC0; ++p) {
+            }
+            slashes = 0;
+            continue;
+        }
+        if (*p == '"') {
+            for (size_t i = 0; i < slashes; ++i) put("\\", 1);
+            put("\\\"", 2);
+            slashes = 0;
+        } else {
+            put(p, n);
+            slashes = *p == '\\' ? slashes + 1 : 0;
+        }
+        p += n;
+    }
+    if (quotes) {
+        for (size_t i = 0; i < slashes; ++i) put("\\", 1);
+        put("\"", 1);
+    }
+}
+
+// Whether the locale's character set is UTF-8, from the variables that name
+// the locale, without loading it: the first of LC_ALL, LC_CTYPE and LANG
+// that is set and not empty, as POSIX orders them, and the character set
+// after its dot (en_US.UTF-8, C.utf8, de_DE.UTF-8@euro).  None, or one that
+// names no character set (C, POSIX, en_US), is not UTF-8.
+inline bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
+    const char* name = lc_all && *lc_all ? lc_all : lc_ctype && *lc_ctype ? lc_ctype : lang;
+    if (name == nullptr) return false;
+    const char* set = nullptr;
+    for (const char* p = name; *p && *p != '@'; ++p)
+        if (*p == '.') set = p + 1;
+    if (set == nullptr) return false;
+    // utf8, UTF-8, utf_8 alike
+    const char* want = "utf8";
+    for (const char* p = set; *p && *p != '@'; ++p) {
+        if (*p == '-' || *p == '_') continue;
+        const char c = *p >= 'A' && *p <= 'Z' ? static_cast<char>(*p - 'A' + 'a') : *p;
+        if (*want == '\0' || c != *want) return false;
+        ++want;
+    }
+    return *want == '\0';
 }
 
 }  // namespace platform::quote

@@ -1,6 +1,7 @@
 // The scrambler's loop, over any standard streams that offer
 //   bool next();                              // the next input; false: none
 //   size_t read(uint8_t* buf, size_t cap);   // 0: this input has ended
+//   uint8_t* room(uint8_t* own);              // where to make the next output
 //   bool write(const uint8_t* buf, size_t n);  // false: stop
 //   bool stores_crlf(platform::content);     // text in DOS text mode
 //   void end_text();                          // the input's text has ended
@@ -35,11 +36,13 @@ void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     while (io.next()) {
         while (const size_t n = io.read(in, cap)) {
             bool ended = false;
-            if (!io.write(out, scheme::encode_text(state, in, n, out, rules, ended))) return;
+            uint8_t* const to = io.room(out);
+            if (!io.write(to, scheme::encode_text(state, in, n, to, rules, ended))) return;
             if (ended) io.end_text();
         }
     }
-    io.write(out, scheme::encode_end(state, out));
+    uint8_t* const to = io.room(out);
+    io.write(to, scheme::encode_end(state, to));
 }
 
 }  // namespace scramble

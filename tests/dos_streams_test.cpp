@@ -187,6 +187,19 @@ namespace {
 uint8_t in_buf[platform::std_streams::block];
 uint8_t out_buf[scheme::encode_room(platform::std_streams::block)];
 
+// A command line as a program gets it: argv[0], then writable copies of
+// args, as DOS's start-up makes them.
+struct argv_copy {
+    explicit argv_copy(const std::vector<const char*>& args) : text(args.begin(), args.end()) {
+        text.insert(text.begin(), "");
+        for (auto& a : text) argv.push_back(a.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return int(text.size()); }
+    std::vector<std::string> text;
+    std::vector<char*> argv;
+};
+
 // Each program as its main() sets it up.
 struct program {
     const char* name;
@@ -199,8 +212,8 @@ const program programs[] = {
     {"scramble",
      [](std::vector<const char*> args) {
          platform::std_streams io;
-         args.insert(args.begin(), "");
-         if (io.start("scramble", int(args.size()), const_cast<char**>(args.data()), "Scramble."))
+         argv_copy line(args);
+         if (io.start("scramble", line.argc(), line.argv.data(), "Scramble."))
              scramble::run(io, in_buf, sizeof in_buf, out_buf);
          return io.finish();
      },
@@ -208,9 +221,8 @@ const program programs[] = {
     {"unscramble",
      [](std::vector<const char*> args) {
          platform::std_streams io;
-         args.insert(args.begin(), "");
-         if (io.start("unscramble", int(args.size()), const_cast<char**>(args.data()),
-                      "Unscramble."))
+         argv_copy line(args);
+         if (io.start("unscramble", line.argc(), line.argv.data(), "Unscramble."))
              unscramble::run(io, in_buf, sizeof in_buf, out_buf);
          return io.finish();
      },
@@ -363,7 +375,7 @@ TEST(DosStreams, RoundTripOfACrLfText) {
     }
 }
 
-// The command line: /? and bad switches, and files read in order, each in
+// The command line: /?, /CRLF and bad switches, and files read in order, each in
 // the program's input mode, a missing one reported and skipped, patterns
 // expanded through DOS's search, every file opened read-only.  scramble
 // makes one text of them; unscramble takes each as a scrambled text of its
@@ -395,6 +407,14 @@ TEST(DosStreams, CommandLine) {
          ": BAD.TXT: read error\r\n"},
         {"a bad switch", {"A.TXT", "/X"}, {}, 2, ": invalid switch /X\r\n"},
         {"usage", {"/?"}, {}, 0, ""},
+        // /CRLF asks for what DOS always does; switches may be joined, and
+        // one that is refused is named alone.
+        {"/CRLF", {"/CRLF", "A.TXT", "B.TXT"}, {"A.TXT", "B.TXT"}, 0, ""},
+        {"/crlf after a file", {"A.TXT", "/crlf"}, {"A.TXT"}, 0, ""},
+        {"usage: /?/X", {"/?/X"}, {}, 0, ""},
+        {"usage: /CRLF/?", {"A.TXT", "/CRLF/?"}, {}, 0, ""},
+        {"a bad switch before /?", {"/X/?"}, {}, 2, ": invalid switch /X\r\n"},
+        {"a bad switch after /CRLF", {"/CRLF/X/Y", "A.TXT"}, {}, 2, ": invalid switch /X\r\n"},
         {"a pattern", {"?.TXT"}, {"A.TXT", "B.TXT"}, 0, ""},
         {"a pattern with a path", {"SUB\\*.TXT"}, {"SUB\\C.TXT", "SUB\\D.TXT"}, 0, ""},
         {"a pattern with a drive", {"C:*.TXT"}, {"C:E.TXT"}, 0, ""},
@@ -447,8 +467,9 @@ TEST(DosStreams, CommandLine) {
             EXPECT_EQ(d.read_calls, 0);
             EXPECT_EQ(d.opened, d.closed);
             for (uint8_t mode : d.modes) EXPECT_EQ(mode, platform::dos::read_only);
-            if (std::string(c.name) == "usage") {
-                EXPECT_EQ(d.out.find("Usage: " + std::string(prog.name) + " [FILE]...\r\n"), 0u);
+            if (std::string(c.name).rfind("usage", 0) == 0) {
+                EXPECT_EQ(d.out.find("Usage: " + std::string(prog.name) + " [/CRLF] [FILE]...\r\n"),
+                          0u);
                 continue;
             }
             bytes input, each;

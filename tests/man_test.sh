@@ -5,12 +5,14 @@
 # letter, and the key that NOTES gives.  And no word of the page is
 # hyphenated at any width: hyphenation breaks command names, options and
 # codes.
-# usage: man_test.sh MAN_PAGE HOST_BIN_DIR SAMPLE_TEXT GROFF
+# And where the build installs the web page (WEB_PAGE), FILES and SEE ALSO
+# name it there, as --help does.
+# usage: man_test.sh MAN_PAGE HOST_BIN_DIR SAMPLE_TEXT GROFF [WEB_PAGE]
 set -eu
 page=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 PATH=$(cd "$2" && pwd):$PATH
 export PATH
-sample=$3 groff=$4
+sample=$3 groff=$4 web_page=${5:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -70,6 +72,26 @@ if [ -n "$key" ] && [ "$key" = "$got" ]; then
 else
     echo "FAIL the page gives the key as '$key', the program '$got'"
     fail=1
+fi
+
+if [ -n "$web_page" ]; then
+    for section in FILES "SEE ALSO"; do
+        if render 1000 | awk -v s="$section" '/^[A-Z]/ { on = ($0 == s); next } on' |
+            grep -q -F -e "$web_page"; then
+            echo "ok   $section names $web_page"
+        else
+            echo "FAIL $section does not name $web_page"
+            fail=1
+        fi
+    done
+    for prog in scramble unscramble; do
+        if "$prog" --help | grep -q -x -F -e "  $web_page"; then
+            echo "ok   $prog --help names $web_page"
+        else
+            echo "FAIL $prog --help does not name $web_page"
+            fail=1
+        fi
+    done
 fi
 
 # Words, with a line that ends in a hyphen joined to the next (the hyphen

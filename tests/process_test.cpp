@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -67,7 +68,8 @@ struct options {
     std::vector<size_t> trickle_splits;  // with in_mode::trickle
     int in_fd = -1;                      // with in_mode::fd
     std::vector<std::string> args;
-    std::string dir;  // where the program runs, if not here
+    std::string dir;                                       // where the program runs, if not here
+    std::vector<std::pair<const char*, const char*>> env;  // set, or unset where nullptr
 };
 
 struct result {
@@ -146,6 +148,7 @@ result run(const char* prog, const std::string& input, const options& opt = {}) 
             dup2(out_pipe[1], 1);
         }
         dup2(err_pipe[1], 2);
+        for (const auto& [name, value] : opt.env) value ? setenv(name, value, 1) : unsetenv(name);
         if (opt.nonblocking) {
             fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
             fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
@@ -459,6 +462,19 @@ TEST(Process, CommandLine) {
          "%: read error: Bad file descriptor\n",
          out_mode::pipe,
          in_mode::closed},
+        // A file is never given descriptor 1, to be taken for the output.
+        {"standard output closed: a file",
+         {"a"},
+         {},
+         1,
+         "%: write error: Bad file descriptor\n",
+         out_mode::closed},
+        {"standard output closed: files and -",
+         {"a", "-", "b"},
+         {},
+         1,
+         "%: write error: Bad file descriptor\n",
+         out_mode::closed},
         {"a missing file between two",
          {"a", "missing", "b"},
          {a, b},
@@ -540,6 +556,7 @@ TEST(Process, CommandLine) {
             opt.dir = dir;
             opt.out = c.out;
             opt.in = c.in;
+            opt.env = {{"LC_ALL", "C.UTF-8"}};  // for the UTF-8 name
             const result r = run(prog, in, opt);
             EXPECT_TRUE(r.exited);
             EXPECT_EQ(r.status, c.status);
@@ -562,7 +579,7 @@ TEST(Process, CommandLine) {
             const result h = run(prog, in, help);
             EXPECT_EQ(h.status, 0) << args[0];
             EXPECT_EQ(h.err, "");
-            EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [FILE]...\n"), 0u) << h.out;
+            EXPECT_EQ(h.out.find("Usage: " + name_of(prog) + " [--crlf] [FILE]...\n"), 0u) << h.out;
             EXPECT_NE(h.out.find("--version"), std::string::npos);
             EXPECT_NE(h.out.find(name_of(prog) + "(1)"), std::string::npos);
         }
@@ -679,7 +696,7 @@ TEST(Process, OutputToAFileWithoutAThreadOrItsMemory) {
             SCOPED_TRACE(name_of(prog) + ": " + call + " refused");
             unlink((d + "/mark").c_str());
             const std::string cmd = "cd " + d + " && REFUSE_SHIM=" + call +
-                                    " REFUSE_SHIM_MARK=mark LD_PRELOAD=" + REFUSE_SHIM +
+                                    " REFUSE_SHIM_MARK=mark LD_PRELOAD=" + CALLS_SHIM +
                                     " ASAN_OPTIONS=verify_asan_link_order=0 " + command_for(prog) +
                                     " in > out 2> err";
             const int st = std::system(cmd.c_str());
@@ -691,6 +708,60 @@ TEST(Process, OutputToAFileWithoutAThreadOrItsMemory) {
         }
     }
     for (const char* n : {"in", "out", "err", "mark"}) unlink((d + "/" + n).c_str());
+    rmdir(dir);
+}
+
+// Output to a regular file goes out in whole pages at page offsets, which a
+// disk takes faster, whatever the escapes do to the length of a block's
+// output, and from wherever in the file it starts; only the last write
+// ends part way into a page.  Seen in the writes that a preloaded shim logs.
+TEST(Process, OutputToAFileIsWrittenInWholePages) {
+    if (SCRAMBLE_STATIC) GTEST_SKIP() << "static programs take no preloaded library";
+    char dir[] = "/tmp/scramble-pages-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::string text = sample_text(3 << 20),
+                      random = escapes_everywhere(1 << 20) + all_values() + sample_text(77777);
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        for (const std::string* plain : {&text, &random}) {
+            write_file(d + "/in", scr ? *plain : scrambled(*plain));
+            const std::string want = scr ? scrambled(*plain) : *plain;
+            for (const char* pin : {"", "taskset -c 0 "}) {
+                for (const int before : {0, 100}) {
+                    SCOPED_TRACE(name_of(prog) + (*pin ? ", one processor" : "") + ", from " +
+                                 std::to_string(before));
+                    unlink((d + "/log").c_str());
+                    const std::string cmd = "cd " + d + " && { head -c " + std::to_string(before) +
+                                            " /dev/zero; WRITES_LOG=log LD_PRELOAD=" + CALLS_SHIM +
+                                            " ASAN_OPTIONS=verify_asan_link_order=0 " + pin +
+                                            command_for(prog) + " in; } > out 2> err";
+                    ASSERT_EQ(std::system(cmd.c_str()), 0);
+                    EXPECT_EQ(read_file(d + "/err"), "");
+                    EXPECT_TRUE(same(read_file(d + "/out"), std::string(before, '\0') + want));
+                    std::vector<std::pair<long long, long long>> writes;
+                    {
+                        std::istringstream log(read_file(d + "/log"));
+                        long long at, n;
+                        while (log >> at >> n) writes.emplace_back(at, n);
+                    }
+                    ASSERT_GT(writes.size(), 2u);
+                    long long end = before;
+                    for (size_t i = 0; i < writes.size(); ++i) {
+                        const auto [at, n] = writes[i];
+                        EXPECT_EQ(at, end) << "write " << i;
+                        end = at + n;
+                        if (i + 1 < writes.size()) {
+                            EXPECT_EQ(end % page, 0) << "write " << i;
+                        }
+                    }
+                    EXPECT_EQ(end, before + (long long)want.size());
+                }
+            }
+        }
+    }
+    for (const char* n : {"in", "out", "err", "log"}) unlink((d + "/" + n).c_str());
     rmdir(dir);
 }
 
@@ -751,6 +822,122 @@ TEST(Process, NoWriterThreadOnOneProcessor) {
     }
     unlink(out.c_str());
     rmdir(dir);
+}
+
+// With each of descriptors 0, 1 and 2 closed, a file the program opens
+// takes none of them: while it waits on a named pipe it was given, the pipe
+// is held above 2, and what the closed stream does is the same as ever.
+TEST(Process, StandardDescriptorsAreNeverTakenByAFile) {
+    char dir[] = "/tmp/scramble-closed-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo", text = "Dear Ada,\nthe parcel\n";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    signal(SIGPIPE, SIG_IGN);  // should the program go before it has read
+    const struct {
+        int closed;
+        int status;
+        const char* err;  // after "prog: "
+    } cases[] = {
+        {0, 0, ""},
+        {1, 1, "write error: Bad file descriptor\n"},
+        {2, 0, ""},
+    };
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(name_of(prog) + ": descriptor " + std::to_string(c.closed) + " closed");
+            int out[2], err[2];
+            ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+            ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
+                dup2(out[1], 1);
+                dup2(err[1], 2);
+                close(c.closed);
+                exec_program(prog,
+                             {const_cast<char*>(prog), const_cast<char*>(fifo.c_str()), nullptr});
+                _exit(127);
+            }
+            close(out[1]);
+            close(err[1]);
+            // Blocks until the program has opened the pipe.
+            const int w = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(w, 0);
+            // Where the pipe is once the program has it: above 2, or, where
+            // it is never moved, at the closed descriptor.
+            const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+            int where = -1;
+            for (int tries = 0; tries < 1000 && where < 3; ++tries) {
+                for (int fd = 0; fd < 64; ++fd) {
+                    char link[4096];
+                    const ssize_t n =
+                        readlink((fds + std::to_string(fd)).c_str(), link, sizeof link - 1);
+                    if (n > 0 && std::string(link, size_t(n)) == fifo && (where < 3 || fd >= 3))
+                        where = fd;
+                }
+                if (where < 3) std::this_thread::sleep_for(10ms);
+            }
+            EXPECT_GE(where, 3) << "the named pipe is at descriptor " << where;
+            const std::string in = scr ? text : scrambled(text);
+            write_all(w, in.data(), in.size());
+            close(w);
+            std::string got, said;
+            std::thread err_reader([&] { said = read_all(err[0]); });
+            got = read_all(out[0]);
+            err_reader.join();
+            close(out[0]);
+            close(err[0]);
+            int st = 0;
+            ASSERT_EQ(waitpid(pid, &st, 0), pid);
+            ASSERT_TRUE(WIFEXITED(st));
+            EXPECT_EQ(WEXITSTATUS(st), c.status);
+            EXPECT_EQ(said, c.err[0] ? name_of(prog) + ": " + c.err : "");
+            EXPECT_EQ(got, c.closed == 1 ? "" : scr ? scrambled(text) : text);
+        }
+    }
+    unlink(fifo.c_str());
+    rmdir(dir);
+}
+
+// A name beyond ASCII is shown as it is only where the locale's character
+// set is UTF-8, as LC_ALL, LC_CTYPE and LANG say, in that order; in any
+// other it is escaped, as GNU tools do.
+TEST(Process, NamesFollowTheLocale) {
+    const char* const unset = nullptr;
+    const std::string e_txt = "\xc3\xa9.txt", omega = "\xce\xa9mega", latin1 = "caf\xe9";
+    const std::string raw_e = e_txt, escaped_e = R"(''$'\303\251''.txt')";
+    const std::string raw_omega = omega, escaped_omega = R"(''$'\316\251''mega')";
+    const std::string any_latin1 = R"('caf'$'\351')";
+    const struct {
+        const char *lc_all, *lc_ctype, *lang;
+        bool utf8;
+    } environments[] = {
+        {unset, unset, unset, false},           {"C", unset, unset, false},
+        {"POSIX", unset, "en_US.UTF-8", false}, {unset, unset, "en_US.UTF-8", true},
+        {"C.UTF-8", unset, unset, true},        {"C.utf8", "C", "C", true},
+        {unset, "C", "en_US.UTF-8", false},     {unset, "de_DE.UTF-8", "C", true},
+        {"", "", "de_DE.UTF-8@euro", true},     {unset, unset, "de_DE.ISO-8859-1", false},
+        {unset, unset, "en_US", false},
+    };
+    for (const char* prog : programs) {
+        for (const auto& v : environments) {
+            const std::string label = std::string(v.lc_all ? v.lc_all : "-") + " " +
+                                      (v.lc_ctype ? v.lc_ctype : "-") + " " +
+                                      (v.lang ? v.lang : "-");
+            SCOPED_TRACE(name_of(prog) + ": " + label);
+            options opt;
+            opt.args = {e_txt, omega, latin1, "plain"};
+            opt.dir = "/";
+            opt.env = {{"LC_ALL", v.lc_all}, {"LC_CTYPE", v.lc_ctype}, {"LANG", v.lang}};
+            const result r = run(prog, "", opt);
+            const std::string p = name_of(prog) + ": ", why = ": No such file or directory\n";
+            EXPECT_EQ(r.err, p + (v.utf8 ? raw_e : escaped_e) + why + p +
+                                 (v.utf8 ? raw_omega : escaped_omega) + why + p + any_latin1 + why +
+                                 p + "plain" + why);
+            EXPECT_EQ(r.status, 1);
+        }
+    }
 }
 
 // A file that is also standard output, as a shell's >>, 1<> and < give it:
@@ -951,7 +1138,7 @@ TEST(Process, OutputPipeIsWidenedOnlyFromTheUsualSize) {
             ASSERT_EQ(fcntl(out[1], F_SETPIPE_SZ, c.start), c.start);
             const pid_t pid = fork();
             if (pid == 0) {
-                dup2(open("/dev/null", O_RDONLY), 0);
+                dup2(open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
                 dup2(out[1], 1);
                 exec_program(prog, {const_cast<char*>(prog), nullptr});
                 _exit(127);
@@ -1012,6 +1199,97 @@ TEST(Process, LineIsAnsweredBeforeEndOfInput) {
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
         EXPECT_EQ(got, scr ? s : line1 + line2);
     }
+}
+
+// --crlf: the plain side as the DOS programs store it, CR LF line ends and
+// a ^Z at the end of each file.  A CR LF text then scrambles to the bytes
+// that SCRAMBLE.COM writes (the committed DOS-made file), and unscrambles
+// with a CR before each LF, as UNSCRAMB.COM writes it.  Without it, the
+// bytes pass unchanged, CRs and all.
+TEST(Process, CrlfText) {
+    const std::string dos_text = support::to_file(read_file(SAMPLES_DIR "/dos-made.txt"));
+    const std::string dos_made = read_file(SAMPLES_DIR "/dos-made.scr");
+    ASSERT_NE(dos_text.find("\r\n"), std::string::npos);
+    char dir[] = "/tmp/scramble-crlf-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string ended =
+        "Dear Ada,\r\nsee you\r\n\x1A"
+        "after the end\r\n";
+    const std::string lone = "Header: a\rlone CR, then CR LF\r\n";
+    const std::string lf = sample_text(300 * 1024);
+    const std::string noise = escapes_everywhere(1000) + all_values() + "\x1A\r\n\x1A";
+    write_file(d + "/dos.txt", dos_text);
+    write_file(d + "/ended.txt", ended);
+    write_file(d + "/lone.txt", lone);
+    write_file(d + "/dos.scr", dos_made);
+    const struct {
+        const char* name;
+        const char* prog;
+        std::vector<std::string> args;
+        std::string in;  // standard input
+        std::string out;
+    } cases[] = {
+        {"scramble --crlf of a CR LF text: SCRAMBLE.COM's bytes",
+         SCRAMBLE_BIN,
+         {"--crlf"},
+         dos_text,
+         dos_made},
+        {"so from a file", SCRAMBLE_BIN, {"--crlf", "dos.txt"}, "", dos_made},
+        {"so with the option last", SCRAMBLE_BIN, {"dos.txt", "--cr"}, "", dos_made},
+        {"scramble of a CR LF text keeps its CRs", SCRAMBLE_BIN, {}, dos_text, scrambled(dos_text)},
+        {"unscramble --crlf: the CR LF text, as UNSCRAMB.COM gives it",
+         UNSCRAMBLE_BIN,
+         {"--crlf"},
+         dos_made,
+         dos_text},
+        {"unscramble: the LF text",
+         UNSCRAMBLE_BIN,
+         {},
+         dos_made,
+         read_file(SAMPLES_DIR "/dos-made.txt")},
+        {"a ^Z ends the text", SCRAMBLE_BIN, {"--crlf"}, ended, scrambled("Dear Ada,\nsee you\n")},
+        {"a ^Z ends its own file, and the next is read",
+         SCRAMBLE_BIN,
+         {"--crlf", "ended.txt", "lone.txt", "ended.txt"},
+         "",
+         scrambled(support::from_file(ended) + support::from_file(lone) +
+                   support::from_file(ended))},
+        {"every CR is dropped, a lone one too",
+         SCRAMBLE_BIN,
+         {"--crlf", "-"},
+         lone,
+         scrambled("Header: alone CR, then CR LF\n")},
+        {"an LF text scrambles as without it", SCRAMBLE_BIN, {"--crlf"}, lf, scrambled(lf)},
+        {"any bytes unscramble with a CR before each LF",
+         UNSCRAMBLE_BIN,
+         {"--crlf"},
+         noise,
+         support::to_file(unscrambled(noise))},
+        {"each file a text of its own",
+         UNSCRAMBLE_BIN,
+         {"--crlf", "dos.scr", "dos.scr"},
+         "",
+         dos_text + dos_text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        options o;
+        o.args = c.args;
+        o.dir = d;
+        const result r = run(c.prog, c.in, o);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(same(r.out, c.out));
+    }
+    // Through both, a CR LF text comes back as it was.
+    options s, u;
+    s.args = u.args = {"--crlf"};
+    const result back = run(UNSCRAMBLE_BIN, run(SCRAMBLE_BIN, dos_text, s).out, u);
+    EXPECT_TRUE(same(back.out, dos_text));
+    for (const char* f : {"dos.txt", "ended.txt", "lone.txt", "dos.scr"})
+        unlink((d + "/" + f).c_str());
+    rmdir(dir);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -26,11 +27,10 @@ using bytes = std::string;
 using u16 = std::u16string;
 
 // Codes the calls return, beyond those the stream layer names itself.
-constexpr DWORD ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3, ERROR_ACCESS_DENIED = 5,
-                ERROR_INVALID_HANDLE = 6, ERROR_NO_MORE_FILES = 18, ERROR_SHARING_VIOLATION = 32,
-                ERROR_LOCK_VIOLATION = 33, ERROR_HANDLE_DISK_FULL = 39, ERROR_NETNAME_DELETED = 64,
-                ERROR_DISK_FULL = 112,
-                ERROR_INSUFFICIENT_BUFFER = 122, ERROR_INVALID_NAME = 123,
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2, ERROR_PATH_NOT_FOUND = 3, ERROR_INVALID_HANDLE = 6,
+                ERROR_NO_MORE_FILES = 18, ERROR_SHARING_VIOLATION = 32, ERROR_LOCK_VIOLATION = 33,
+                ERROR_HANDLE_DISK_FULL = 39, ERROR_NETNAME_DELETED = 64, ERROR_DISK_FULL = 112,
+                ERROR_INSUFFICIENT_BUFFER = 122,
                 ERROR_FILENAME_EXCED_RANGE = 206, ERROR_MR_MID_NOT_FOUND = 317,
                 ERROR_OPERATION_ABORTED = 995, ERROR_IO_DEVICE = 1117;
 
@@ -106,6 +106,7 @@ struct fake_win32 {
     };
     std::map<u16, disk_file> files;    // by full path
     std::map<u16, DWORD> open_errors;  // by full path
+    std::vector<u16> folders;          // by full path: CreateFileW refuses them
     struct entry {
         u16 name;
         DWORD attributes;
@@ -259,6 +260,11 @@ HANDLE CreateFileW(const WCHAR* name, DWORD access, DWORD share, void* security,
         win->last_error = e->second;
         return INVALID_HANDLE_VALUE;
     }
+    // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS.
+    if (std::find(win->folders.begin(), win->folders.end(), full) != win->folders.end()) {
+        win->last_error = ERROR_ACCESS_DENIED;
+        return INVALID_HANDLE_VALUE;
+    }
     const auto f = win->files.find(full);
     if (f == win->files.end()) {
         win->last_error = ERROR_FILE_NOT_FOUND;
@@ -267,6 +273,16 @@ HANDLE CreateFileW(const WCHAR* name, DWORD access, DWORD share, void* security,
     win->handles.push_back({full, &f->second});
     win->last_error = 0;
     return file_handle(win->handles.size() - 1);
+}
+
+DWORD GetFileAttributesW(const WCHAR* name) {
+    u16 full;
+    if (!system_path(name, full)) return INVALID_FILE_ATTRIBUTES;
+    if (std::find(win->folders.begin(), win->folders.end(), full) != win->folders.end())
+        return FILE_ATTRIBUTE_DIRECTORY;
+    if (win->files.count(full)) return FILE_ATTRIBUTE_NORMAL;
+    win->last_error = ERROR_FILE_NOT_FOUND;
+    return INVALID_FILE_ATTRIBUTES;
 }
 
 BOOL CloseHandle(HANDLE h) {
@@ -705,8 +721,19 @@ TEST(Win32Streams, Operands) {
          "nodir\\x.txt b.txt",
          {b},
          1,
-         ": 'nodir\\x.txt': The system cannot find the path specified.\r\n"},
+         ": nodir\\x.txt: The system cannot find the path specified.\r\n"},
         {"access denied", "secret.txt", {}, 1, ": secret.txt: Access is denied.\r\n"},
+        {"a folder between two files", "a.txt d b.txt", {a, b}, 1, ": d: Is a directory.\r\n"},
+        {"a folder with a space, by its full path",
+         "\"C:\\work\\my dir\\\\\"",
+         {},
+         1,
+         ": \"C:\\work\\my dir\\\\\": Is a directory.\r\n"},
+        {"a missing name with a space",
+         "\"no such.txt\"",
+         {},
+         1,
+         ": \"no such.txt\": The system cannot find the file specified.\r\n"},
         {"a file another process holds",
          "busy.txt",
          {},
@@ -717,7 +744,7 @@ TEST(Win32Streams, Operands) {
          "a<b.txt",
          {},
          1,
-         ": 'a<b.txt': The filename, directory name, or volume label syntax is incorrect.\r\n"},
+         ": \"a<b.txt\": The filename, directory name, or volume label syntax is incorrect.\r\n"},
         {"a name too long for its file system",
          "nnn",
          {},
@@ -748,6 +775,7 @@ TEST(Win32Streams, Operands) {
                        {u"C:\\work\\eof.txt", {b, ERROR_HANDLE_EOF}},
                        {u"C:\\work\\\u03a9mega.txt", {greek}},
                        {u"C:\\work\\Omega.txt", {latin}}};
+            f.folders = {u"C:\\work\\d", u"C:\\work\\my dir\\"};
             f.open_errors = {{u"C:\\work\\nodir\\x.txt", ERROR_PATH_NOT_FOUND},
                              {u"C:\\work\\secret.txt", ERROR_ACCESS_DENIED},
                              {u"C:\\work\\busy.txt", ERROR_SHARING_VIOLATION},
@@ -1040,31 +1068,50 @@ TEST(Win32Streams, Patterns) {
          {},
          {},
          1,
-         ": 's*\\c.txt': The filename, directory name, or volume label syntax is incorrect.\r\n"},
-        {"in quotes: not expanded",
+         ": s*\\c.txt: The filename, directory name, or volume label syntax is incorrect.\r\n"},
+        {"in quotes: a name, and a missing file",
          u"\"*.txt\" a.txt",
          {"a.txt"},
          {},
          1,
-         ": '*.txt': The filename, directory name, or volume label syntax is incorrect.\r\n"},
+         ": *.txt: The system cannot find the file specified.\r\n"},
+        {"after a quoted part: expanded",
+         u"\"my dir\"\\*.txt",
+         {"my dir\\e.txt"},
+         {u"my dir\\*.txt"},
+         0,
+         ""},
+        {"the whole in quotes: a name",
+         u"\"my dir\\*.txt\"",
+         {},
+         {},
+         1,
+         ": \"my dir\\*.txt\": The system cannot find the file specified.\r\n"},
+        {"no quotes: expanded", u"my\\*.txt", {"my\\f.txt"}, {u"my\\*.txt"}, 0, ""},
+        {"a wildcard in quotes beside one outside: a name",
+         u"\"my dir\\*\"*.txt",
+         {},
+         {},
+         1,
+         ": \"my dir\\**.txt\": The system cannot find the file specified.\r\n"},
         {"partly in quotes: not expanded",
          u"x\"*\".txt",
          {},
          {},
          1,
-         ": 'x*.txt': The filename, directory name, or volume label syntax is incorrect.\r\n"},
+         ": x*.txt: The system cannot find the file specified.\r\n"},
         {"matching nothing: a missing file",
          u"*.none a.txt",
          {"a.txt"},
          {u"*.none"},
          1,
-         ": '*.none': The system cannot find the file specified.\r\n"},
+         ": *.none: The system cannot find the file specified.\r\n"},
         {"matching only directories: a missing file",
          u"only\\*",
          {},
          {u"only\\*"},
          1,
-         ": 'only\\*': The system cannot find the file specified.\r\n"},
+         ": only\\*: The system cannot find the file specified.\r\n"},
     };
     for (const auto& prog : programs) {
         for (const auto& c : cases) {
@@ -1083,9 +1130,12 @@ TEST(Win32Streams, Patterns) {
                 {u"C:\\work\\sub\\*.txt", {{u"c.txt", file}}},
                 {u"C:\\work\\sub\\*", {{u".", dir}, {u"..", dir}, {u"c.txt", file}}},
                 {u"C:\\work\\only\\*", {{u".", dir}, {u"..", dir}, {u"d", dir}}},
+                {u"C:\\work\\my dir\\*.txt", {{u"e.txt", file}}},
+                {u"C:\\work\\my\\*.txt", {{u"f.txt", file}}},
             };
             std::map<bytes, bytes> content;
-            for (const char* n : {"a.txt", "b.txt", ".hidden.txt", "sub\\c.txt"}) {
+            for (const char* n :
+                 {"a.txt", "b.txt", ".hidden.txt", "sub\\c.txt", "my dir\\e.txt", "my\\f.txt"}) {
                 content[n] = "file " + bytes(n) + " ";
                 f.files[u"C:\\work\\" + w(n)] = {content[n]};
             }
@@ -1125,6 +1175,10 @@ TEST(Win32Streams, Messages) {
          "scramble: " + long_greek + ": The system cannot find the file specified.\r\n"},
         {"a long Greek name to a pipe", long_greek, false, false, 1,
          "scramble: " + long_greek + ": The system cannot find the file specified.\r\n"},
+        {"a control character to a console", "\"evil\x1b[2J.txt\"", true, false, 1,
+         "scramble: \"evil?[2J.txt\": The system cannot find the file specified.\r\n"},
+        {"a control character to a pipe", "\"evil\x1b[2J.txt\"", false, false, 1,
+         "scramble: \"evil?[2J.txt\": The system cannot find the file specified.\r\n"},
         {"a bad option with no standard output", "-x", false, true, 2,
          "scramble: invalid option -- 'x'\r\n" + try_help},
         {"a bad switch with no standard output", "/x", true, true, 2,
@@ -1152,8 +1206,9 @@ TEST(Win32Streams, Messages) {
     }
     // The usage and the version, with CR LF line ends.
     for (const auto& [args, start] : std::vector<std::pair<u16, bytes>>{
-             {u"/?", "Usage: scramble [FILE]...\r\n"},
-             {u"--help", "Usage: scramble [FILE]...\r\n"},
+             {u"/?", "Usage: scramble [--crlf] [FILE]...\r\n"},
+             {u"--help", "Usage: scramble [--crlf] [FILE]...\r\n"},
+             {u"/?/x", "Usage: scramble [--crlf] [FILE]...\r\n"},
              {u"--version", "scramble " SCRAMBLE_VERSION "\r\nCopyright (C) 2026"}}) {
         fake_win32 f;
         f.command_line = u"scramble.exe " + args;
@@ -1162,6 +1217,34 @@ TEST(Win32Streams, Messages) {
         EXPECT_EQ(f.written.find(start), 0u) << f.written;
         EXPECT_EQ(f.written.find('\n'), f.written.find("\r\n") + 1);
         EXPECT_EQ(f.err, "");
+    }
+}
+
+// --crlf, or /crlf in any case: the plain side as the DOS programs store
+// it, each file's CRs dropped and its text ended at a ^Z when scrambling, a
+// CR written before each LF when unscrambling.  Without it, bytes pass.
+TEST(Win32Streams, CrlfOption) {
+    const bytes a = "Dear Ada,\r\n\tthe parcel\x1A after the end\r\n", b = "left\ron Tuesday.\r\n";
+    const bytes in = "from the pipe\r\n\x1A";
+    for (const auto& prog : programs) {
+        for (const char* option : {"--crlf", "/crlf", "/CRLF", "--cr", ""}) {
+            SCOPED_TRACE(std::string(prog.name) + ": " + option);
+            fake_win32 f;
+            f.command_line = u"scramble.exe a.txt " + w(option) + u" - b.txt";
+            f.in.reads = {in};
+            f.files = {{u"C:\\work\\a.txt", {a}}, {u"C:\\work\\b.txt", {b}}};
+            win = &f;
+            EXPECT_EQ(prog.run(), 0);
+            EXPECT_EQ(f.err, "");
+            bytes want = model(prog, {a, in, b});
+            if (*option) {
+                const auto text = [](const bytes& s) { return support::from_file(s); };
+                want = prog.one_text ? support::encode(text(a) + text(in) + text(b))
+                                     : support::to_file(model(prog, {a, in, b}));
+            }
+            EXPECT_EQ(f.written, want);
+            check_closed(f);
+        }
     }
 }
 

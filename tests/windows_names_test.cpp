@@ -1,6 +1,6 @@
 // Windows names on the host: the command line split as the C runtime splits
-// it, UTF-16 to UTF-8 and back for every name Windows can hold, and the
-// \\?\ form of a long path.
+// it, with the mark of wildcards typed in quotes, UTF-16 to UTF-8 and back
+// for every name Windows can hold, and the \\?\ form of a long path.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -16,7 +16,7 @@ using platform::windows::argument;
 std::vector<std::pair<std::string, bool>> split(const char16_t* line) {
     std::vector<std::pair<std::string, bool>> v;
     for (const argument& a : platform::windows::split_command_line(line))
-        v.emplace_back(a.text, a.quoted);
+        v.emplace_back(a.text, a.literal);
     return v;
 }
 
@@ -30,15 +30,15 @@ TEST(WindowsCommandLine, SplitAsTheCRuntimeDoes) {
         {u"scramble.exe   ", {}},
         {u"scramble.exe a.txt  b.txt\tc", {{"a.txt", false}, {"b.txt", false}, {"c", false}}},
         {u"\"C:\\Program Files\\scramble.exe\" a", {{"a", false}}},
-        {u"C:\\bin\\scramble.exe \"my file.txt\"", {{"my file.txt", true}}},
+        {u"C:\\bin\\scramble.exe \"my file.txt\"", {{"my file.txt", false}}},
         {u"s *.txt \"*.txt\" x\"*\".txt", {{"*.txt", false}, {"*.txt", true}, {"x*.txt", true}}},
-        {u"s \"\"", {{"", true}}},
+        {u"s \"\"", {{"", false}}},
         {u"s a\\\\b c:\\dir\\", {{"a\\\\b", false}, {"c:\\dir\\", false}}},
-        {u"s a\\\"b", {{"a\"b", false}}},                 // 1 backslash and a quote: a quote
-        {u"s a\\\\\"b c\"", {{"a\\b c", true}}},          // 2 and a quote: 1, and quoting
-        {u"s a\\\\\\\"b", {{"a\\\"b", false}}},           // 3 and a quote: 1 and a quote
-        {u"s \"a \"\"b\"\" c\"", {{"a \"b\" c", true}}},  // "" in quotes is a quote
-        {u"s \"unended quote", {{"unended quote", true}}},
+        {u"s a\\\"b", {{"a\"b", false}}},                  // 1 backslash and a quote: a quote
+        {u"s a\\\\\"b c\"", {{"a\\b c", false}}},          // 2 and a quote: 1, and quoting
+        {u"s a\\\\\\\"b", {{"a\\\"b", false}}},            // 3 and a quote: 1 and a quote
+        {u"s \"a \"\"b\"\" c\"", {{"a \"b\" c", false}}},  // "" in quotes is a quote
+        {u"s \"unended quote", {{"unended quote", false}}},
         {u"s \u03a9mega.txt \u65e5\u672c.txt M\u00fcller.txt",
          {{"\xce\xa9mega.txt", false},
           {"\xe6\x97\xa5\xe6\x9c\xac.txt", false},
@@ -46,6 +46,36 @@ TEST(WindowsCommandLine, SplitAsTheCRuntimeDoes) {
         {u"s \U0001F600.txt", {{"\xf0\x9f\x98\x80.txt", false}}},
     };
     for (const auto& c : cases) EXPECT_EQ(split(c.line), c.want);
+}
+
+// A wildcard typed in quotes is literal; one outside them is a wildcard.
+// The mark is for the last part of the name, the one a pattern can be in.
+TEST(WindowsCommandLine, WildcardsInQuotesAreLiteral) {
+    const struct {
+        const char16_t* arg;
+        const char* text;
+        bool literal;
+    } cases[] = {
+        {uR"("my dir"\*.txt)", R"(my dir\*.txt)", false},
+        {uR"("my dir\*.txt")", R"(my dir\*.txt)", true},
+        {uR"(my\*.txt)", R"(my\*.txt)", false},
+        {uR"("my dir\"*.txt)", R"(my dir"*.txt)", true},  // \" is a quote, and they stay open
+        {uR"("my dir\\"*.txt)", R"(my dir\*.txt)", false},
+        {uR"(a"?"b)", "a?b", true},
+        {uR"("a*"*.txt)", "a**.txt", true},        // one in quotes: a name
+        {uR"("s*"\c.txt)", R"(s*\c.txt)", false},  // in quotes, but not in the last part
+        {uR"("s*\"c.txt)", R"(s*"c.txt)", true},
+        {uR"("s*/"c.txt)", "s*/c.txt", false},
+        {uR"("C:*")", "C:*", true},
+        {uR"("C:"*)", "C:*", false},
+        {uR"("*.txt)", "*.txt", true},  // quotes left open
+    };
+    for (const auto& c : cases) {
+        const std::u16string line = std::u16string(u"s ") + c.arg;
+        EXPECT_EQ(split(line.c_str()),
+                  (std::vector<std::pair<std::string, bool>>{{c.text, c.literal}}))
+            << c.text;
+    }
 }
 
 TEST(WindowsNames, EveryNameComesBackAsItWas) {

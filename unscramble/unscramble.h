@@ -1,6 +1,7 @@
 // The unscrambler's loop, over any standard streams that offer
 //   bool next();                              // the next input; false: none
 //   size_t read(uint8_t* buf, size_t cap);   // 0: this input has ended
+//   uint8_t* room(uint8_t* own);              // where to make the next output
 //   bool write(const uint8_t* buf, size_t n);  // false: stop
 //   bool stores_crlf(platform::content);     // text in DOS text mode
 #ifndef UNSCRAMBLE_UNSCRAMBLE_H
@@ -34,8 +35,8 @@ void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     while (io.next()) {
         scheme::decoder state;
         while (const size_t n = io.read(in, cap)) {
-            const size_t m = scheme::decode_text(state, in, n, out, rules);
-            if (!io.write(out, m)) return;
+            uint8_t* const to = io.room(out);
+            if (!io.write(to, scheme::decode_text(state, in, n, to, rules))) return;
         }
         scheme::decode_end(state);
     }

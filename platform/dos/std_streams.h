@@ -30,15 +30,20 @@ public:
     static constexpr const char* line_end = "\r\n";
     static constexpr size_t message_room = 0;
     static constexpr const char* help =
-        "Usage: % [FILE]...\r\n"
+        "Usage: % [/CRLF] [FILE]...\r\n"
         "$\r\n"
         "With no FILE, read standard input.\r\n"
+        "/CRLF: the text has CR LF line ends, as it always has on DOS.\r\n"
         "ERRORLEVEL 0: done, 1: an error, 2: a bad switch.\r\n";
 
     // DOS text mode: a text's files hold CR LF line ends and end at their
     // first ^Z.  The programs apply it themselves; the calls pass bytes.
     bool stores_crlf(content c) const { return c == content::text; }
 
+    template <class Message>
+    void show_name(const char* s, Message& m) {
+        m.add(s);
+    }
     void arguments(int&, char**&) {}
     // No shell expands patterns on DOS: SCRAMBLE *.TXT does it itself.
     static constexpr bool wildcards = true;
@@ -51,6 +56,7 @@ public:
     bool open(const char* name, file& f, error& e);
     void close(file f);
     long read(file f, uint8_t* buf, size_t cap, error& e);
+    uint8_t* room(uint8_t* own) { return own; }
     bool write(const uint8_t* buf, size_t n, error& e);
     bool close_output(error&) { return true; }
     bool is_output(file) { return false; }  // DOS has no way to tell

@@ -10,11 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <new>
-
 #include "platform/version.h"
+#include "scheme/scheme.h"
 
 namespace platform {
 
@@ -78,100 +75,175 @@ bool two_processors() {
 
 }  // namespace
 
-// Writes to a file on a thread of its own, so that a block is coded while
-// the one before is written: a copy into a file costs about as much as the
-// coding.  A pipe gains nothing from it, nor does a process that may use
-// one processor only.  Blocks go through a ring of a few slots, each copied
-// in whole; a write error is kept, and handed back by the next write.
-class file_writer {
+// Output to a regular file.  Each block is coded straight into a slot of
+// page-aligned memory, and the file is written in whole pages at page
+// offsets, as a disk likes: the part of a page that ends a block is carried
+// to the start of the next slot, and the rest is written at the end.  Where
+// the process may use two processors, the slots are written by a thread of
+// its own, so that a block is coded while the one before is written; else
+// one slot is written from the coding thread.  A write error is kept, and
+// handed back by the next write.
+class file_output {
 public:
-    static constexpr size_t slots = 3, room = 2 * posix_system::block + 64;
+    static constexpr size_t most_slots = 3;
 
-    // A writer with its thread running, or null where the system will not
-    // give a thread or the memory for the ring: a process limit, say.  The
-    // caller then writes as it would to a pipe, and loses nothing.
-    static file_writer* start() {
-        void* const ring =
-            mmap(nullptr, slots * room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (ring == MAP_FAILED) return nullptr;
-        auto* const w = new (std::nothrow) file_writer(static_cast<uint8_t*>(ring));
-        if (w != nullptr && pthread_create(&w->thread_, nullptr, run, w) == 0) return w;
-        delete w;
-        munmap(ring, slots * room);
-        return nullptr;
+    // Takes the slots, and starts the thread where threaded; false, and
+    // nothing taken, where the system gives no memory for them.  Where it
+    // gives no thread (a process limit), one slot is written from here.
+    bool start(bool threaded, size_t room) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        page_ = page > 0 && (page & (page - 1)) == 0 ? page : 4096;
+        // Room for a block's output after the carry, in whole pages.
+        room_ = (room + page_ + page_ - 1) & ~(page_ - 1);
+        slots_ = threaded ? most_slots : 1;
+        void* const ring = mmap(nullptr, slots_ * room_, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (ring == MAP_FAILED) return false;
+        ring_ = static_cast<uint8_t*>(ring);
+        threaded_ = threaded && pthread_create(&thread_, nullptr, run, this) == 0;
+        if (!threaded_) slots_ = 1;
+        // Pages are counted from where the output starts in its file.
+        const off_t at = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+        offset_ = at > 0 ? size_t(at) & (page_ - 1) : 0;
+        return true;
     }
 
-    ~file_writer() { munmap(ring_, slots * room); }
+    // Where the next block is to be coded, with room for room bytes.
+    uint8_t* room() { return slot(current_) + carry_; }
 
-    // Copies n bytes into slots, waiting for free ones; false with the
-    // errno of a write that failed before.
+    // Takes n bytes, which are at room() or are copied there in pieces.
+    // false with the errno of a write that failed before.
     bool put(const uint8_t* buf, size_t n, int& e) {
-        std::unique_lock<std::mutex> lock(mutex_);
         while (n > 0) {
-            changed_.wait(lock, [this] { return error_ != 0 || filled_ < slots; });
-            if (error_ != 0) break;
-            const size_t i = (first_ + filled_) % slots;
-            const size_t k = n < room ? n : room;
-            lock.unlock();
-            memcpy(ring_ + i * room, buf, k);
-            lock.lock();
-            size_[i] = k;
-            ++filled_;
-            changed_.notify_all();
+            uint8_t* const to = room();
+            const size_t k = buf == to                    ? n
+                             : n < room_ - carry_ - page_ ? n
+                                                          : room_ - carry_ - page_;
+            if (buf != to) memcpy(to, buf, k);
+            if (!take(k, e)) return false;
             buf += k;
             n -= k;
         }
-        e = error_;
-        return error_ == 0;
+        e = 0;
+        return true;
     }
 
-    // Waits until every slot is written and the thread has ended; the
-    // errno of a failure, or 0.
+    // Writes what is carried, waits for every slot to be written and the
+    // thread to end; the errno of a failure, or 0.
     int finish() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
+        int e = error();
+        if (carry_ > 0 && e == 0) hand_over(carry_, e);
+        carry_ = 0;
+        if (threaded_) {
+            pthread_mutex_lock(&mutex_);
             done_ = true;
+            pthread_cond_broadcast(&changed_);
+            pthread_mutex_unlock(&mutex_);
+            pthread_join(thread_, nullptr);
+            threaded_ = false;
         }
-        changed_.notify_all();
-        pthread_join(thread_, nullptr);
+        munmap(ring_, slots_ * room_);
+        ring_ = nullptr;
         return error_;
     }
 
 private:
-    explicit file_writer(uint8_t* ring) : ring_(ring) {}
+    uint8_t* slot(size_t i) const { return ring_ + i * room_; }
+
+    int error() {
+        if (!threaded_) return error_;
+        pthread_mutex_lock(&mutex_);
+        const int e = error_;
+        pthread_mutex_unlock(&mutex_);
+        return e;
+    }
+
+    // n more bytes of output are in the current slot, after the carry.  The
+    // whole pages among them go to be written.
+    bool take(size_t n, int& e) {
+        const size_t total = carry_ + n;
+        const size_t whole = (offset_ + total) & ~(page_ - 1);
+        if (whole <= offset_) {  // not a page yet
+            carry_ = total;
+            return true;
+        }
+        const size_t pages = whole - offset_, rest = total - pages;
+        const uint8_t* const tail = slot(current_) + pages;
+        uint8_t* const next = hand_over(pages, e);
+        if (next == nullptr) return false;
+        memmove(next, tail, rest);  // the same slot where there is one
+        carry_ = rest;
+        offset_ = 0;
+        return true;
+    }
+
+    // Writes the current slot's first n bytes, or gives them to the thread;
+    // the slot to code into next, or null with the errno of a failure.
+    uint8_t* hand_over(size_t n, int& e) {
+        if (!threaded_) {
+            if (error_ == 0) error_ = write_all(slot(current_), n);
+            e = error_;
+            return e == 0 ? slot(current_) : nullptr;
+        }
+        pthread_mutex_lock(&mutex_);
+        size_[current_] = n;
+        ++filled_;
+        pthread_cond_broadcast(&changed_);
+        // The next slot is free once fewer than all but one are queued.
+        while (error_ == 0 && filled_ >= slots_) pthread_cond_wait(&changed_, &mutex_);
+        e = error_;
+        current_ = (current_ + 1) % slots_;
+        pthread_mutex_unlock(&mutex_);
+        return e == 0 ? slot(current_) : nullptr;
+    }
 
     static void* run(void* self) {
-        static_cast<file_writer*>(self)->drain();
+        static_cast<file_output*>(self)->drain();
         return nullptr;
     }
 
     void drain() {
-        std::unique_lock<std::mutex> lock(mutex_);
+        pthread_mutex_lock(&mutex_);
         for (;;) {
-            changed_.wait(lock, [this] { return filled_ > 0 || done_; });
-            if (filled_ == 0) return;
-            const uint8_t* const bytes = ring_ + first_ * room;
+            while (filled_ == 0 && !done_) pthread_cond_wait(&changed_, &mutex_);
+            if (filled_ == 0) break;
+            const uint8_t* const bytes = slot(first_);
             const size_t n = size_[first_];
             const bool failed = error_ != 0;
-            lock.unlock();
+            pthread_mutex_unlock(&mutex_);
             const int e = failed ? 0 : write_all(bytes, n);  // after a failure, dropped
-            lock.lock();
+            pthread_mutex_lock(&mutex_);
             if (e != 0) error_ = e;
-            first_ = (first_ + 1) % slots;
+            first_ = (first_ + 1) % slots_;
             --filled_;
-            changed_.notify_all();
+            pthread_cond_broadcast(&changed_);
         }
+        pthread_mutex_unlock(&mutex_);
     }
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    uint8_t* const ring_;  // slots of room bytes each
-    size_t size_[slots] = {};
-    size_t first_ = 0, filled_ = 0;
+    uint8_t* ring_ = nullptr;
+    size_t page_ = 4096, room_ = 0, slots_ = 1;
+    size_t current_ = 0;  // the slot being coded into
+    size_t carry_ = 0;    // bytes at its start, of a page not yet whole
+    size_t offset_ = 0;   // where in its page the output starts, until a page is written
+    bool threaded_ = false;
+    pthread_t thread_{};
+    pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t changed_ = PTHREAD_COND_INITIALIZER;
+    // Shared with the thread, under mutex_:
+    size_t size_[most_slots] = {};
+    size_t first_ = 0;   // the next slot to write
+    size_t filled_ = 0;  // slots queued, from first_ on
     int error_ = 0;
     bool done_ = false;
-    pthread_t thread_{};
 };
+
+namespace {
+file_output the_file;
+static_assert(posix_system::output_room >= scheme::encode_room(posix_system::block) &&
+                  posix_system::output_room >= scheme::decode_text_room(posix_system::block),
+              "a slot holds the output of any block");
+}  // namespace
 
 size_t posix_system::version(char* buf, size_t cap, const char* prog) {
     return version_text(buf, cap, prog, "\n");
@@ -180,8 +252,9 @@ size_t posix_system::version(char* buf, size_t cap, const char* prog) {
 void posix_system::begin() {
     widen(STDOUT_FILENO, output_pipe);
     struct stat st;
-    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) && two_processors())
-        writer_ = file_writer::start();
+    if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
+        the_file.start(two_processors(), output_room))
+        file_ = &the_file;
 }
 
 int posix_system::std_input() {
@@ -190,8 +263,17 @@ int posix_system::std_input() {
     return STDIN_FILENO;
 }
 
+// Above 2 always: a file given the descriptor of a closed standard stream
+// would be taken for it, read as standard input or refused as the output.
 bool posix_system::open(const char* name, int& f, int& e) {
     f = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (f >= 0 && f <= STDERR_FILENO) {
+        const int above = fcntl(f, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int why = errno;
+        ::close(f);
+        f = above;
+        errno = why;
+    }
     e = errno;
     return f >= 0;
 }
@@ -209,17 +291,18 @@ long posix_system::read(int f, uint8_t* buf, size_t cap, int& e) {
     }
 }
 
+uint8_t* posix_system::room(uint8_t* own) { return file_ ? file_->room() : own; }
+
 bool posix_system::write(const uint8_t* buf, size_t n, int& e) {
-    if (writer_) return writer_->put(buf, n, e);
+    if (file_) return file_->put(buf, n, e);
     e = write_all(buf, n);
     return e == 0;
 }
 
 bool posix_system::close_output(int& e) {
-    if (writer_) {
-        e = writer_->finish();
-        delete writer_;
-        writer_ = nullptr;
+    if (file_) {
+        e = file_->finish();
+        file_ = nullptr;
         if (e != 0) return false;
     }
     // A file system may report a write error only when the file is closed.

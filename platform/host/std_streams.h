@@ -6,10 +6,12 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "platform/command_line.h"
 #include "platform/content.h"
 #include "platform/front.h"
+#include "platform/quote.h"
 
 namespace platform {
 
@@ -25,20 +27,34 @@ public:
     static constexpr const char* line_end = "\n";
     static constexpr size_t message_room = 1024;
     static constexpr const char* help =
-        "Usage: % [FILE]...\n"
+        "Usage: % [--crlf] [FILE]...\n"
         "$\n"
         "With no FILE, or when FILE is -, read standard input.\n"
         "\n"
+        "      --crlf     plain text with CR LF line ends, as DOS keeps it: for a text\n"
+        "                 that a DOS user, or a user of --crlf, wrote or will read\n"
         "      --help     display this help and exit\n"
         "      --version  output version information and exit\n"
         "\n"
         "Exit status is 0 on success, 1 after a read or write error, and 2\n"
-        "after a bad option.  See %(1).\n";
+        "after a bad option.  See %(1).\n"
+#ifdef SCRAMBLE_WEB_INSTALLED
+        "The same in a web browser, offline, from one file:\n"
+        "  " SCRAMBLE_WEB_INSTALLED "\n"
+#endif
+        ;
     size_t version(char* buf, size_t cap, const char* prog);
 
     // POSIX stores text as it is: no CR LF, no ^Z.
     bool stores_crlf(content) const { return false; }
 
+    // Quoted for a POSIX shell; a character beyond ASCII shown as it is
+    // only where the locale's character set is UTF-8.
+    template <class Message>
+    void show_name(const char* s, Message& m) {
+        quote::shell(s, quote::utf8_locale(getenv("LC_ALL"), getenv("LC_CTYPE"), getenv("LANG")),
+                     [&m](const char* p, size_t n) { m.add(p, n); });
+    }
     void arguments(int&, char**&) {}
     static constexpr bool wildcards = false;  // the shell has expanded them
     void begin();
@@ -46,6 +62,10 @@ public:
     bool open(const char* name, file& f, error& e);
     void close(file f);
     long read(file f, uint8_t* buf, size_t cap, error& e);
+    // Where a block's output of at most output_room bytes is to be made:
+    // own, or the next slot of a file's output.
+    static constexpr size_t output_room = 2 * block + 64;
+    uint8_t* room(uint8_t* own);
     bool write(const uint8_t* buf, size_t n, error& e);
     bool close_output(error& e);
     bool is_output(file f);
@@ -54,7 +74,7 @@ public:
 
 private:
     bool stdin_widened_ = false;
-    class file_writer* writer_ = nullptr;  // where the output is a file; see begin()
+    class file_output* file_ = nullptr;  // where the output is a regular file; see begin()
 };
 
 using std_streams = front<posix_system>;

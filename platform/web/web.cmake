@@ -36,7 +36,16 @@ add_custom_target(web_page ALL
   BYPRODUCTS ${web_page}
   COMMENT "Web page"
   USES_TERMINAL)
-install(FILES ${web_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/scramble/web)
+set(web_dir scramble/web)
+install(FILES ${web_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/${web_dir})
+# The page is the program for a browser, not a document about the
+# programs: it stays beside the DOS programs, and lintian is told why.
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/packaging/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME scramble)
+# --help names it where it is installed.
+get_filename_component(web_name ${web_page} NAME)
+set(SCRAMBLE_WEB_INSTALLED ${CMAKE_INSTALL_FULL_DATADIR}/${web_dir}/${web_name})
+target_compile_definitions(host_streams PUBLIC SCRAMBLE_WEB_INSTALLED="${SCRAMBLE_WEB_INSTALLED}")
 message(STATUS "Web page: built in ${web_build}")
 set(SCRAMBLE_WEB_BUILT ON)
 set(SCRAMBLE_WEB_PAGE ${web_page})  # for the tests and the Windows zip

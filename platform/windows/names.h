@@ -1,9 +1,9 @@
 // File names on Windows, with no Windows calls, so that the rules are tested
 // on any host: the command line split as the C runtime splits it, with a
-// mark on each argument that was quoted; UTF-16 to and from the UTF-8 the
-// programs work in (WTF-8, in fact: a lone surrogate, which an NTFS name can
-// hold, keeps its three bytes, so that every name comes back as it was); and
-// the \\?\ form that lets a path be longer than MAX_PATH.
+// mark on each argument whose wildcards were quoted; UTF-16 to and from the
+// UTF-8 the programs work in (WTF-8, in fact: a lone surrogate, which an
+// NTFS name can hold, keeps its three bytes, so that every name comes back
+// as it was); and the \\?\ form that lets a path be longer than MAX_PATH.
 #ifndef PLATFORM_WINDOWS_NAMES_H
 #define PLATFORM_WINDOWS_NAMES_H
 
@@ -17,7 +17,7 @@ namespace platform::windows {
 
 struct argument {
     std::string text;  // UTF-8
-    bool quoted;       // a " in it: not a pattern to expand
+    bool literal;      // a * or ? in quotes in its last part: a name, not a pattern
 };
 
 // UTF-16 to UTF-8; a lone surrogate becomes its own three bytes.
@@ -91,8 +91,12 @@ inline std::u16string to_utf16(const std::string& s) { return to_utf16(s.data(),
 // the C runtime does it: spaces and tabs part them; a " starts or ends a
 // quoted part; 2n backslashes before a " are n backslashes, and 2n + 1 are
 // n and a literal "; in a quoted part "" is a literal "; other backslashes
-// are themselves.  The program's name ends at the first space or tab, or,
-// where it starts with ", at the next ", with no escapes.
+// are themselves.  A wildcard in quotes is literal, as the C runtime's
+// expansion takes it, and one outside them is a wildcard: "my dir"\*.txt
+// is a pattern, "my dir\*.txt" a name; the mark is for the last part, after
+// the last \, / or :, in quotes or not.  The program's name ends at the
+// first space or tab, or, where it starts with ", at the next ", with no
+// escapes.
 inline std::vector<argument> split_command_line(const char16_t* line) {
     std::vector<argument> args;
     const char16_t* p = line;
@@ -107,12 +111,13 @@ inline std::vector<argument> split_command_line(const char16_t* line) {
         while (*p == u' ' || *p == u'\t') ++p;
         if (!*p) return args;
         std::u16string a;
-        bool quotes = false, quoted = false;
+        bool quotes = false, literal = false;
         while (*p) {
             size_t slashes = 0;
             while (p[slashes] == u'\\') ++slashes;
             if (p[slashes] == u'"') {
                 a.append(slashes / 2, u'\\');
+                if (slashes / 2) literal = false;  // a new last part
                 p += slashes;
                 if (slashes % 2) {
                     a += u'"';
@@ -122,20 +127,22 @@ inline std::vector<argument> split_command_line(const char16_t* line) {
                     p += 2;
                 } else {
                     quotes = !quotes;
-                    quoted = true;
                     ++p;
                 }
                 continue;
             }
             if (slashes) {
                 a.append(slashes, u'\\');
+                literal = false;
                 p += slashes;
                 continue;
             }
             if (!quotes && (*p == u' ' || *p == u'\t')) break;
+            if (*p == u'/' || *p == u':') literal = false;
+            if (quotes && (*p == u'*' || *p == u'?')) literal = true;
             a += *p++;
         }
-        args.push_back({to_utf8(a.data(), a.size()), quoted});
+        args.push_back({to_utf8(a.data(), a.size()), literal});
     }
 }
 

@@ -61,7 +61,7 @@ void win32_system::arguments(int& argc, char**& argv) {
 
 bool win32_system::expands(const char* operand) {
     for (const auto& a : args_)
-        if (a.text.c_str() == operand) return !a.quoted;
+        if (a.text.c_str() == operand) return !a.literal;
     return true;
 }
 
@@ -100,11 +100,23 @@ bool win32_system::find_next(const char*& name) {
 }
 
 bool win32_system::open(const char* name, void*& f, unsigned long& e) {
-    f = CreateFileW(wide(system_name(name)), GENERIC_READ,
+    const std::u16string path = system_name(name);
+    f = CreateFileW(wide(path), GENERIC_READ,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) return true;
     e = GetLastError();
-    return f != INVALID_HANDLE_VALUE;
+    if (e == ERROR_ACCESS_DENIED) {
+        const DWORD a = GetFileAttributesW(wide(path));
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) e = is_folder;
+    }
+    // A wildcard typed in quotes names a file, which no Windows name can
+    // be: that file is missing, as a pattern that matches nothing is.
+    if (e == ERROR_INVALID_NAME) {
+        for (const char* p = last_part(name); *p; ++p)
+            if (*p == '*' || *p == '?') e = not_found;
+    }
+    return false;
 }
 
 void win32_system::close(void* f) { CloseHandle(f); }
@@ -200,6 +212,7 @@ bool win32_system::is_output(void* f) {
 // with.
 const char* win32_system::text(unsigned long e) {
     if (e == 0) return nullptr;
+    if (e == is_folder) return "Is a directory.";
     static std::string words;
     WCHAR w[512];
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,

@@ -11,6 +11,7 @@
 #include "platform/command_line.h"
 #include "platform/content.h"
 #include "platform/front.h"
+#include "platform/quote.h"
 #include "platform/windows/console.h"
 #include "platform/windows/names.h"
 
@@ -29,10 +30,12 @@ public:
     static constexpr const char* line_end = "\r\n";
     static constexpr size_t message_room = 1024;
     static constexpr const char* help =
-        "Usage: % [FILE]...\r\n"
+        "Usage: % [--crlf] [FILE]...\r\n"
         "$\r\n"
         "With no FILE, or when FILE is -, read standard input.\r\n"
         "\r\n"
+        "  /crlf, --crlf  plain text with CR LF line ends, as DOS keeps it: for a text\r\n"
+        "                 that a DOS user, or a user of --crlf, wrote or will read\r\n"
         "  /?, --help     display this help and exit\r\n"
         "      --version  output version information and exit\r\n"
         "\r\n"
@@ -45,12 +48,21 @@ public:
     bool stores_crlf(content) const { return false; }
 
     // The command line as Windows has it, in UTF-16, split as the C runtime
-    // splits it and turned into UTF-8, with a mark on each quoted argument.
+    // splits it and turned into UTF-8, with a mark on each argument whose
+    // wildcards were typed in quotes.
     void arguments(int& argc, char**& argv);
+    // Quoted for cmd.
+    template <class Message>
+    void show_name(const char* s, Message& m) {
+        quote::cmd(s, [&m](const char* p, size_t n) { m.add(p, n); });
+    }
     // No shell expands patterns on Windows: a console program does it
-    // itself, but not in a quoted argument, as cmd users expect.
+    // itself, but not a wildcard typed in quotes, as cmd users expect.
     static constexpr bool wildcards = true;
     static constexpr error not_found = 2;  // ERROR_FILE_NOT_FOUND
+    // A folder named as a file, which Windows refuses as access denied: an
+    // application's own code (bit 29), in the words of the Linux programs.
+    static constexpr error is_folder = 0x20000000 | 21;
     bool expands(const char* operand);
     bool find_first(const char* pattern, const char*& name);
     bool find_next(const char*& name);
@@ -59,6 +71,7 @@ public:
     bool open(const char* name, file& f, error& e);
     void close(file f);
     long read(file f, uint8_t* buf, size_t cap, error& e);
+    uint8_t* room(uint8_t* own) { return own; }
     bool write(const uint8_t* buf, size_t n, error& e);
     bool close_output(error& e);
     bool is_output(file f);

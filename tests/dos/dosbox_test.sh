@@ -114,8 +114,8 @@ cat LETTER.TM MIXED.TM > EACH.TM
 row UNSCRAMB STDIN.TXT EACH.U EACH.TM 0 "LETTER.HS MIXED.HS"
 printf 'COPY /B PART1.HS+PART2.HS JOINED.HS > NUL\r\n' > pre.bat
 row UNSCRAMB JOINED.HS JOINED.U TWO.TM 0
-printf 'Usage: scramble [FILE]...\r\nScramble the FILEs, read as one text, or standard input.\r\n' > HELP.WNT
-printf 'Usage: unscramble [FILE]...\r\nUnscramble each FILE, a scrambled text of its own, or standard input.\r\n' > UHELP.WNT
+printf 'Usage: scramble [/CRLF] [FILE]...\r\nScramble the FILEs, read as one text, or standard input.\r\n' > HELP.WNT
+printf 'Usage: unscramble [/CRLF] [FILE]...\r\nUnscramble each FILE, a scrambled text of its own, or standard input.\r\n' > UHELP.WNT
 row SCRAMBLE STDIN.TXT HELP.OUT - 0 /?
 row UNSCRAMB STDIN.TXT UHELP.OUT - 0 /?
 row SCRAMBLE STDIN.TXT BAD.OUT EMPTY.TXT 2 /X
@@ -140,6 +140,27 @@ cp LETTER.HS RDONLY.HS
 chmod 444 RDONLY.TXT RDONLY.HS
 row SCRAMBLE STDIN.TXT RDONLY.S LETTER.HS 0 RDONLY.TXT
 row UNSCRAMB STDIN.TXT RDONLY.U LETTER.TM 0 RDONLY.HS
+
+# /CRLF asks for what the DOS programs always do, and the host programs do
+# it with --crlf: a CR LF text scrambles to the same bytes here and there
+# (the committed DOS-made file is SCRAMBLE's), and unscrambles to its CR LF
+# text.  Joined switches are taken in turn: the first that is not /CRLF
+# decides.  (The message for a refused one goes to the console, which is not
+# read here; the stand-in test reads it.)
+to_file < "$(dirname "$sample")/dos-made.txt" > DOSMADE.TXT
+cp "$(dirname "$sample")/dos-made.scr" DOSMADE.SCR
+"$bin/scramble" --crlf DOSMADE.TXT > DOSMADE.HCS
+"$bin/scramble" --crlf LETTER.TXT > LETTER.HCS
+"$bin/unscramble" --crlf LETTER.HS > LETTER.HCU
+row SCRAMBLE DOSMADE.TXT DOSMADE.S DOSMADE.SCR 0
+row SCRAMBLE DOSMADE.TXT DOSMADE.CS DOSMADE.HCS 0 /CRLF
+row SCRAMBLE STDIN.TXT LETTER.CS LETTER.HCS 0 "/crlf LETTER.TXT"
+row UNSCRAMB DOSMADE.SCR DOSMADE.U DOSMADE.TXT 0 /CRLF
+row UNSCRAMB STDIN.TXT LETTER.CU LETTER.HCU 0 "LETTER.HS /CrLf"
+cp HELP.WNT JHELP.WNT
+row SCRAMBLE STDIN.TXT JHELP.OUT - 0 /?/X
+row SCRAMBLE STDIN.TXT JBAD.OUT EMPTY.TXT 2 /X/?
+row UNSCRAMB STDIN.TXT JBAD2.OUT EMPTY.TXT 2 "/CRLF/X LETTER.HS"
 
 
 # Every IF line redirects, whichever holds, so each appends.  ERRORLEVEL n
@@ -197,7 +218,7 @@ while read -r prog in out want status args; do
     fi
 done < rows
 # The usage starts with the synopsis and what the program does.
-for h in HELP UHELP; do
+for h in HELP UHELP JHELP; do
     head -c "$(wc -c < "$h.WNT")" "$h.OUT" > "$h.TOP"
     check "$h: /? prints the usage" "$h.WNT" "$h.TOP"
 done
@@ -215,4 +236,6 @@ for f in $plains; do
         check "$f: copy with a line end added unscrambles on the host" "$f.LF" "$f.HE"
     fi
 done
+"$bin/unscramble" --crlf DOSMADE.S > DOSMADE.HCU
+check "DOSMADE: unscramble --crlf gives UNSCRAMB's text" DOSMADE.U DOSMADE.HCU
 exit $fail

@@ -54,13 +54,20 @@ mkdir pkg
 unzip -q "$zip" -d pkg
 check "BIN/SCRAMBLE.COM is the image built" "$dos_dir/SCRAMBLE.COM" pkg/BIN/SCRAMBLE.COM
 check "BIN/UNSCRAMB.COM is the image built" "$dos_dir/UNSCRAMB.COM" pkg/BIN/UNSCRAMB.COM
-for f in APPINFO/SCRAMBLE.LSM DOC/SCRAMBLE/README.TXT DOC/SCRAMBLE/SCRAMBLE.TXT DOC/SCRAMBLE/LICENSE.TXT; do
-    if [ -s "pkg/$f" ] && perl -ne 'exit 1 unless /\A[\t\x20-\x7e]*\r\n\z/' "pkg/$f"; then
-        ok "$f: ASCII, CR LF line ends"
+# Every text, whatever the list above: what a DOS screen shows whole.
+texts=$(grep -E '\.(TXT|LSM)$' names | sed 's|^|pkg/|')
+[ -n "$texts" ] || bad "no texts"
+# shellcheck disable=SC2086
+sh "$here/../text_check.sh" $texts || fail=1
+# The README is the one for DOS users, and names every file of the package.
+while read -r f; do
+    dos=$(printf '%s' "$f" | tr / '\\')
+    if grep -q -F "$dos" pkg/DOC/SCRAMBLE/README.TXT; then
+        ok "DOC/SCRAMBLE/README.TXT names $dos"
     else
-        bad "$f: empty, or a line not ASCII or not ended with CR LF"
+        bad "DOC/SCRAMBLE/README.TXT does not name $dos"
     fi
-done
+done < names
 perl -pe 's/\n/\r\n/' "$license" > LICENSE.WNT
 check "DOC/SCRAMBLE/LICENSE.TXT is the licence" LICENSE.WNT pkg/DOC/SCRAMBLE/LICENSE.TXT
 if head -n 1 pkg/DOC/SCRAMBLE/SCRAMBLE.TXT | grep -q '^SCRAMBLE(1) ' &&

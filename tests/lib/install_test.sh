@@ -4,10 +4,11 @@
 # pkg-config, linked shared and (--static) statically; a C++ program
 # through CMake's find_package, with the version checks; the program of
 # libscramble(3)'s EXAMPLES, as installed, run on the samples; the header
-# pulling in no C++ header; and no file installed that names the build.
-# usage: install_test.sh BUILD_DIR SAMPLES_DIR CC CXX
+# pulling in no C++ header; the README's example; and no text file installed
+# that names the build (the binaries may, in their debugging information).
+# usage: install_test.sh BUILD_DIR SAMPLES_DIR CC CXX README
 set -eu
-build=$(cd "$1" && pwd) samples=$(cd "$2" && pwd) cc=$3 cxx=$4
+build=$(cd "$1" && pwd) samples=$(cd "$2" && pwd) cc=$3 cxx=$4 readme=$5
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,7 +24,7 @@ PKG_CONFIG_PATH=$(dirname "$pc")
 export PKG_CONFIG_PATH
 libdir=$(pkg-config --variable=libdir scramble)
 [ -f "$libdir/libscramble.so.1" ] || fail "pkg-config's libdir $libdir holds no libscramble.so.1"
-if grep -r -l -F "$build" "$prefix"; then
+if grep -r -l -I -F "$build" "$prefix"; then
     fail "the files above name the build folder"
 fi
 
@@ -87,6 +88,16 @@ perl -pe 's/\n/\r\n/' "$samples/dos-made.txt" > "$work/dos.txt"
 if "$work/example" -x < /dev/null 2> /dev/null; then
     fail "the example takes an option it does not know"
 fi
+
+# The README's example, and what it says the example prints.
+awk '/^## The library/ { on = 1 } on && /^```c$/ { c = 1; next } c && /^```$/ { exit } c' "$readme" \
+    > "$work/readme.c"
+want=$(sed -n 's/^prints `\(.*\)`.*/\1/p' "$readme")
+[ -s "$work/readme.c" ] && [ -n "$want" ] || fail "no example, or no 'prints' line, in $readme"
+# shellcheck disable=SC2046
+"$cc" -std=c99 -Wall -Wextra -pedantic -Werror -o "$work/readme" "$work/readme.c" \
+    $(pkg-config --cflags --libs scramble) -Wl,-rpath,"$libdir"
+[ "$("$work/readme")" = "$want" ] || fail "the README's example prints '$("$work/readme")', not '$want'"
 
 # The man pages: every call a link to scramble_encode(3).
 for name in scramble_encoder_init scramble_decoder_init scramble_encode_end scramble_decode \

@@ -61,11 +61,14 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_NORMAL = 
 inline constexpr DWORD FILE_CURRENT = 1;
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200, FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
 
+inline constexpr DWORD ERROR_ACCESS_DENIED = 5;
 inline constexpr DWORD ERROR_WRITE_FAULT = 29;
 inline constexpr DWORD ERROR_HANDLE_EOF = 38;
 inline constexpr DWORD ERROR_BROKEN_PIPE = 109;
 inline constexpr DWORD ERROR_NO_DATA = 232;
+inline constexpr DWORD ERROR_INVALID_NAME = 123;
 inline constexpr DWORD ERROR_PIPE_NOT_CONNECTED = 233;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = static_cast<DWORD>(-1);
 
 DWORD GetLastError();
 HANDLE GetStdHandle(DWORD which);
@@ -75,6 +78,7 @@ WCHAR* GetCommandLineW();
 DWORD GetFullPathNameW(const WCHAR* name, DWORD room, WCHAR* buf, WCHAR** file_part);
 HANDLE CreateFileW(const WCHAR* name, DWORD access, DWORD share, void* security, DWORD disposition,
                    DWORD attributes, HANDLE template_file);
+DWORD GetFileAttributesW(const WCHAR* name);
 BOOL CloseHandle(HANDLE h);
 BOOL ReadFile(HANDLE h, void* buf, DWORD n, DWORD* got, void* overlapped);
 BOOL WriteFile(HANDLE h, const void* buf, DWORD n, DWORD* put, void* overlapped);

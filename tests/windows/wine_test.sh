@@ -8,37 +8,8 @@
 # usage: wine_test.sh WINDOWS_DIR HOST_BIN_DIR SAMPLES_DIR WINE64
 set -eu
 win=$(cd "$1" && pwd) bin=$(cd "$2" && pwd) samples=$(cd "$3" && pwd) wine=$4
-work=$(mktemp -d)
-wineserver=${wine%/*}/wineserver
-[ -x "$wineserver" ] || wineserver=wineserver
-# No display, no offer to install Mono or Gecko: console programs only.
-# The server keeps its socket under TMPDIR, which goes with the work.
-WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TMPDIR=$work/tmp
-export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES TMPDIR
-unset DISPLAY WAYLAND_DISPLAY
-mkdir "$WINEPREFIX" "$TMPDIR"
-trap '"$wineserver" -k > /dev/null 2>&1; "$wineserver" -w > /dev/null 2>&1; rm -rf "$work"' EXIT
-trap 'exit 1' HUP INT TERM
+. "$(dirname "$0")/wine_env.sh"
 cd "$work"
-
-# One server for the whole run, started before any wine process and kept
-# until the end.  A server started on demand stops as soon as its last
-# process ends (Debian's wrapper starts it with -p0), and the next case's
-# process, started a few milliseconds later, could connect to it while it
-# was going: "wine client error:0: recvmsg: Connection reset by peer".
-# This one waits a minute after its last process, far longer than any gap
-# between cases, and then goes by itself should the run be killed.
-"$wineserver" -p60
-# Wine maps some things at fixed addresses, the shared user data at
-# 7FFE0000h among them; now and then address space randomisation has put
-# something of the process there first, and wine ends with status 1
-# ("failed to map the shared user data", said only with WINEDEBUG on).
-# Each wine process runs with randomisation off, where that is allowed.
-if setarch "$(uname -m)" -R true 2> /dev/null; then
-    printf '#!/bin/sh\nexec setarch "%s" -R "%s" "$@"\n' "$(uname -m)" "$wine" > "$work/wine"
-    chmod +x "$work/wine"
-    wine=$work/wine
-fi
 # A fresh prefix says so on standard error, once: make it first.
 "$wine" "$win/scramble.exe" --version > /dev/null 2>&1 || true
 
@@ -111,6 +82,32 @@ cp "$samples/dos-made.scr" dos-made.scr
 "$wine" "$win/unscramble.exe" dos-made.scr > dos.got
 check "a DOS-made file decodes" "$samples/dos-made.txt" dos.got
 
+# --crlf, or the switch /crlf: the plain side as the DOS programs store it.
+# The DOS-made file's text with CR LF line ends then scrambles to
+# SCRAMBLE.COM's bytes, from a file, a pipe and in cmd, and the file
+# unscrambles to that text, as UNSCRAMB.COM gives it; without it the CRs
+# are kept, byte for byte, as on Linux.
+perl -pe 's/\n/\r\n/' "$samples/dos-made.txt" > dos-crlf.txt
+for o in --crlf /crlf /CRLF; do
+    "$wine" "$win/scramble.exe" $o dos-crlf.txt > crlf.got
+    check "scramble.exe $o of a CR LF text: SCRAMBLE.COM's bytes" dos-made.scr crlf.got
+done
+"$wine" "$win/scramble.exe" --crlf < dos-crlf.txt | cat > crlf.got
+check "scramble.exe --crlf in a pipe: SCRAMBLE.COM's bytes" dos-made.scr crlf.got
+"$wine" cmd /c "$(win_path "$win/scramble.exe") /crlf dos-crlf.txt > crlf.cmd"
+check "cmd: scramble.exe /crlf t.txt > w.scr: SCRAMBLE.COM's bytes" dos-made.scr crlf.cmd
+"$bin/scramble" < dos-crlf.txt > crlf.want
+"$wine" "$win/scramble.exe" dos-crlf.txt > crlf.got
+check "scramble.exe without it keeps the CRs, as scramble does" crlf.want crlf.got
+printf 'Dear Ada,\r\nsee you\r\n\032after the end\r\n' > ended.txt
+"$bin/scramble" --crlf ended.txt > crlf.want
+"$wine" "$win/scramble.exe" --crlf ended.txt > crlf.got
+check "scramble.exe --crlf: a ^Z ends the text, as with scramble --crlf" crlf.want crlf.got
+"$wine" "$win/unscramble.exe" /crlf dos-made.scr > crlf.got
+check "unscramble.exe /crlf of SCRAMBLE.COM's file: the CR LF text" dos-crlf.txt crlf.got
+"$wine" "$win/unscramble.exe" --crlf < dos-made.scr | cat > crlf.got
+check "unscramble.exe --crlf in a pipe: the CR LF text" dos-crlf.txt crlf.got
+
 # Exit statuses.
 set +e
 "$wine" "$win/scramble.exe" text > /dev/full 2> err; echo $? > status
@@ -133,7 +130,7 @@ expect "/x is a bad switch: status 2" 2 "scramble: invalid switch /x"
 expect "/h before a file: status 2" 2 "scramble: invalid switch /h"
 [ ! -s switch.out ] && echo "ok   /h: nothing is read" || { echo "FAIL /h: something was read"; fail=1; }
 "$wine" "$win/scramble.exe" 'new file' > /dev/null 2> err; echo $? > status
-expect "a name with a space is quoted" 1 "scramble: 'new file': "
+expect "a name with a space is quoted" 1 'scramble: "new file": '
 # The same file as input and output, as cmd's >> gives it: refused, and
 # the file is left as it was.  A file size limit stops a run that would fill
 # the disk.
@@ -143,7 +140,15 @@ expect "cmd: scramble.exe f >> f: refused, status 1" 1 "scramble: same.txt: inpu
 check "cmd: scramble.exe f >> f leaves f as it was" text same.txt
 "$wine" "$win/scramble.exe" /? > help 2> err; echo $? > status
 expect "/? prints the usage: status 0" 0 ""
-grep -q "Usage: scramble \[FILE\]" help && echo "ok   /? usage text" || { echo "FAIL /? usage text"; fail=1; }
+grep -q "Usage: scramble \[--crlf\] \[FILE\]" help && echo "ok   /? usage text" || { echo "FAIL /? usage text"; fail=1; }
+# Switches may be joined, as on DOS: the first that is not /crlf decides,
+# and a refused one is named alone.
+"$wine" "$win/scramble.exe" /?/x > help 2> err; echo $? > status
+expect "/?/x prints the usage: status 0" 0 ""
+grep -q "Usage: scramble " help && echo "ok   /?/x usage text" || { echo "FAIL /?/x usage text"; fail=1; }
+"$wine" "$win/scramble.exe" /x/? text > switch.out 2> err; echo $? > status
+expect "/x/? is a bad switch /x: status 2" 2 "^scramble: invalid switch /x.$"
+[ ! -s switch.out ] && echo "ok   /x/?: nothing is read" || { echo "FAIL /x/?: something was read"; fail=1; }
 # The version as the Linux programs print it, with CR LF line ends.
 for p in scramble unscramble; do
     "$wine" "$win/$p.exe" --version > version.got 2> err; echo $? > status
@@ -200,14 +205,49 @@ check "scramble.exe glob/*.txt: three files, one text" want.sorted got.tsorted
 expect "a pattern with a dot matches a dot file" 0 ""
 check "a pattern with a dot: the dot file" glob/.hidden.txt got.h
 "$wine" "$win/scramble.exe" '*.none' plain.txt > got.n 2> err; echo $? > status
-expect "*.none: reported as a missing file, status 1" 1 "scramble: '\*.none': "
+expect "*.none: reported as a missing file, status 1" 1 'scramble: \*\.none: '
 "$bin/scramble" < plain.txt > want.n
 check "*.none: the next operand is read" want.n got.n
 # cmd hands a batch file's line to the program as it stands, quotes and all.
 printf '@%s "glob\\*.txt"\r\n' "$(win_path "$win/scramble.exe")" > quoted.bat
 "$wine" cmd /c quoted.bat > got.q 2> err; echo $? > status
-expect "a quoted \"*.txt\" is not expanded, status 1" 1 "scramble: 'glob\\\\\*.txt': "
+expect "a quoted \"*.txt\" is not expanded, status 1" 1 'scramble: glob\\\*\.txt: '
 [ ! -s got.q ] && echo "ok   a quoted pattern: nothing is read" || { echo "FAIL a quoted pattern: something was read"; fail=1; }
+
+# Names typed in cmd, each line of a batch file as a user types it: a
+# wildcard is literal only inside quotes, and a message shows a name as cmd
+# takes it back.  What cmd shows is printed, for the reader of the log.
+mkdir 'my dir' my folder
+printf 'in my dir\n' > 'my dir/e.txt'
+printf 'in my\n' > my/f.txt
+cmd_case() {  # cmd_case WHAT STATUS MESSAGE_OR_EMPTY WANTED_OUTPUT_OR_EMPTY ARGUMENTS...
+    what=$1 status=$2 message=$3 wanted=$4
+    shift 4
+    printf '@%s %s\r\n' "$(win_path "$win/scramble.exe")" "$*" > typed.bat
+    "$wine" cmd /c typed.bat > got.c 2> err; echo $? > status
+    echo "     cmd: scramble $*  ->  status $(cat status) $(tr -d '\r' < err)"
+    if [ "$(cat status)" = "$status" ] && [ "$(tr -d '\r' < err)" = "$message" ]; then
+        echo "ok   $what"
+    else
+        echo "FAIL $what: status $(cat status), stderr: $(cat err)"
+        fail=1
+    fi
+    if [ -n "$wanted" ]; then
+        "$bin/scramble" < "$wanted" > want.c
+        check "$what: the file's bytes" want.c got.c
+    else
+        [ ! -s got.c ] && echo "ok   $what: nothing is read" || { echo "FAIL $what: something was read"; fail=1; }
+    fi
+}
+missing=$(LC_ALL=C "$wine" "$win/scramble.exe" no-such-file 2>&1 | tr -d '\r' | sed 's/^scramble: no-such-file: //')
+cmd_case '"my dir"\*.txt: expanded' 0 '' 'my dir/e.txt' '"my dir"\*.txt'
+cmd_case '"my dir\*.txt": a name, missing' 1 "scramble: \"my dir\\*.txt\": $missing" '' '"my dir\*.txt"'
+cmd_case 'my\*.txt: expanded' 0 '' my/f.txt 'my\*.txt'
+cmd_case 'a missing name with a space' 1 "scramble: \"no such.txt\": $missing" '' '"no such.txt"'
+cmd_case 'a missing name with &' 1 "scramble: \"a&b.txt\": $missing" '' '"a&b.txt"'
+cmd_case 'a plain missing name' 1 "scramble: plain-missing.txt: $missing" '' plain-missing.txt
+cmd_case 'a folder says that it is one' 1 'scramble: folder: Is a directory.' '' folder
+cmd_case 'a folder with a space' 1 'scramble: "my dir": Is a directory.' '' '"my dir"'
 cd ..
 set -e
 exit $fail

@@ -1,14 +1,17 @@
-// Preloaded into the programs by the process tests: the calls that
+// Preloaded into the programs by the process tests.  The calls that
 // REFUSE_SHIM names (a comma-separated list) are refused as a system short
-// of resources refuses them.  pthread_create gives EAGAIN, as under a
-// process limit; mmap of a large anonymous mapping gives ENOMEM.  The first
-// refusal creates the file that REFUSE_SHIM_MARK names, so that the test can
-// tell the shim was there and was asked.
+// of resources refuses them: pthread_create gives EAGAIN, as under a process
+// limit; mmap of a large anonymous mapping gives ENOMEM.  The first refusal
+// creates the file that REFUSE_SHIM_MARK names, so that the test can tell
+// the shim was there and was asked.  And where WRITES_LOG names a file, each
+// write(2) to standard output adds a line to it: the file offset it starts
+// at, and its size.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stddef.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -52,6 +55,22 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
         next<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
     if (refused("pthread_create")) return EAGAIN;
     return real(thread, attr, start, arg);
+}
+
+ssize_t write(int fd, const void* buf, size_t n) {
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    static const char* const log = getenv("WRITES_LOG");
+    if (fd != 1 || log == nullptr) return real(fd, buf, n);
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    const ssize_t put = real(fd, buf, n);
+    char line[64];
+    const int k = snprintf(line, sizeof line, "%lld %lld\n", (long long)at, (long long)put);
+    const int f = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (f >= 0) {
+        real(f, line, size_t(k));
+        close(f);
+    }
+    return put;
 }
 
 void* mmap(void* addr, size_t n, int prot, int flags, int fd, off_t offset) {
