@@ -279,7 +279,6 @@ coder_finish(coder_object *self, PyObject *unused)
 {
     (void)unused;
     char end[SCRAMBLE_END_ROOM];
-    want_huge_pages(PyBytes_AS_STRING(out), scramble_encode_room(n));
     lock_coder(self);
     size_t done = 0;
     int refused = refuse_finished(self);
