@@ -118,11 +118,27 @@ def main():
         for th in threads:
             th.join()
 
-    t = median_times([("one", one_thread), ("two", two_threads)], rounds)
+    # The same through ctypes, which releases the GIL: what two threads
+    # cost where Python has no part in it.
+    c_one = c_fresh(lib.scramble_encode_buffer, rand)
+    c_second = c_fresh(lib.scramble_encode_buffer, second)
+
+    def c_two_threads():
+        threads = [threading.Thread(target=f) for f in (c_one, c_second)]
+        for th in threads:
+            th.start()
+        for th in threads:
+            th.join()
+
+    t = median_times([("one", one_thread), ("two", two_threads), ("c one", c_one),
+                      ("c two", c_two_threads)], rounds)
     print()
     print("%-40s %9.3f" % ("scramble random, one thread", t["one"]))
     print("%-40s %9.3f %6.2f x" % ("the same twice, in two threads at once", t["two"],
                                    t["two"] / t["one"]))
+    print("%-40s %9.3f" % ("C, fresh buffer, one thread", t["c one"]))
+    print("%-40s %9.3f %6.2f x" % ("C, the same twice, in two threads", t["c two"],
+                                   t["c two"] / t["c one"]))
 
 
 if __name__ == "__main__":
