@@ -52,26 +52,38 @@ want_huge_pages(char *p, size_t n)
 #endif
 }
 
+/* data's buffer into view, and a bytes object with room for what it
+ * gives either way (both rooms are 2n + 1); NULL, with view released,
+ * after an error. */
+static PyObject *
+open_call(PyObject *data, Py_buffer *view)
+{
+    if (get_bytes(data, view) < 0)
+        return NULL;
+    const size_t n = (size_t)view->len;
+    if (n > ((size_t)PY_SSIZE_T_MAX - 1) / 2) {
+        PyBuffer_Release(view);
+        return PyErr_NoMemory();
+    }
+    PyObject *out = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)scramble_encode_room(n));
+    if (out == NULL) {
+        PyBuffer_Release(view);
+        return NULL;
+    }
+    want_huge_pages(PyBytes_AS_STRING(out), scramble_encode_room(n));
+    return out;
+}
+
 typedef size_t (*one_shot_fn)(const void *, size_t, void *, unsigned);
 
 static PyObject *
 one_shot(PyObject *data, int crlf, one_shot_fn code)
 {
     Py_buffer view;
-    if (get_bytes(data, &view) < 0)
+    PyObject *out = open_call(data, &view);
+    if (out == NULL)
         return NULL;
     const size_t n = (size_t)view.len;
-    /* Both rooms are 2n + 1. */
-    if (n > ((size_t)PY_SSIZE_T_MAX - 1) / 2) {
-        PyBuffer_Release(&view);
-        return PyErr_NoMemory();
-    }
-    PyObject *out = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)scramble_encode_room(n));
-    if (out == NULL) {
-        PyBuffer_Release(&view);
-        return NULL;
-    }
-    want_huge_pages(PyBytes_AS_STRING(out), scramble_encode_room(n));
     const unsigned flags = crlf ? SCRAMBLE_CRLF : 0;
     size_t done;
     if (n >= GIL_FREE_BYTES) {
@@ -240,19 +252,10 @@ static PyObject *
 coder_update(coder_object *self, PyObject *data)
 {
     Py_buffer view;
-    if (get_bytes(data, &view) < 0)
+    PyObject *out = open_call(data, &view);
+    if (out == NULL)
         return NULL;
     const size_t n = (size_t)view.len;
-    if (n > ((size_t)PY_SSIZE_T_MAX - 1) / 2) {
-        PyBuffer_Release(&view);
-        return PyErr_NoMemory();
-    }
-    PyObject *out = PyBytes_FromStringAndSize(NULL, (Py_ssize_t)scramble_encode_room(n));
-    if (out == NULL) {
-        PyBuffer_Release(&view);
-        return NULL;
-    }
-    want_huge_pages(PyBytes_AS_STRING(out), scramble_encode_room(n));
     lock_coder(self);
     size_t done = 0;
     int refused = refuse_finished(self);
