@@ -9,10 +9,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 sed -n 's/^SCRAMBLE_API [^(]*[ *]\(scramble_[a-z_]*\)(.*/\1@@SCRAMBLE_1.0/p' "$header" | sort > "$work/api"
 [ -s "$work/api" ] || { echo "symbols_test: no SCRAMBLE_API function in $header" >&2; exit 1; }
-# The version node itself is an absolute symbol of its own.
-echo SCRAMBLE_1.0 >> "$work/api"
-sort -o "$work/api" "$work/api"
-LC_ALL=C "$nm" -D --defined-only "$lib" | awk '{ print $NF }' | sort > "$work/exported"
+# The version node itself, an absolute symbol of its own that the GNU
+# linkers add and lld does not, is left out.
+LC_ALL=C "$nm" -D --defined-only "$lib" | awk '$NF != "SCRAMBLE_1.0" { print $NF }' | sort > "$work/exported"
 if ! cmp -s "$work/api" "$work/exported"; then
     echo "symbols_test: exported (+) against declared in scramble.h (-):" >&2
     diff "$work/api" "$work/exported" >&2 || true
@@ -20,4 +19,4 @@ if ! cmp -s "$work/api" "$work/exported"; then
 fi
 LC_ALL=C "$readelf" -d "$lib" | grep -q 'SONAME.*\[libscramble\.so\.1\]' ||
     { echo "symbols_test: $lib: SONAME is not libscramble.so.1" >&2; exit 1; }
-echo "symbols_test: $(grep -c @@ "$work/api") functions, all SCRAMBLE_1.0, and nothing else"
+echo "symbols_test: $(wc -l < "$work/api") functions, all SCRAMBLE_1.0, and nothing else"
