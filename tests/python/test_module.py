@@ -93,4 +93,7 @@ def test_only_the_entry_point_is_exported():
     so = pathlib.Path(extension.__file__).read_bytes()
     assert b"libscramble.so" not in so
     dynsym = os.popen("nm -D --defined-only '%s'" % extension.__file__).read()
-    assert [line.split()[-1] for line in dynsym.splitlines()] == ["PyInit__scramble"]
+    # gold adds the ends of the sections, which are no one's names.
+    linkers = {"__bss_start", "_edata", "_end"}
+    names = [line.split()[-1] for line in dynsym.splitlines()]
+    assert [n for n in names if n not in linkers] == ["PyInit__scramble"]
