@@ -17,6 +17,9 @@ need="$need emacs-nox less git strace"
 # that node's own: only where one is missing.
 # For libscramble: programs built against it, and its ABI.
 need="$need pkgconf abigail-tools"
+# For the Python module: built by pip with the system's python3 and its
+# setuptools, no network, and tested with pytest.
+need="$need python3-dev python3-setuptools python3-pip python3-pytest"
 # The team's habits, checked: the formatter and the shell linter.
 need="$need clang-format shellcheck"
 command -v node > /dev/null || need="$need nodejs"
