@@ -31,6 +31,10 @@ not_installed() {
             printf ' %s' "$pkg"
     done
 }
+# For the other processors' stage; and the page test's other engines:
+# Firefox, and WebKit through its WebDriver in an X server of its own.
+cross_need="g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static googletest"
+web_need="firefox-esr webkit2gtk-driver xvfb"
 # shellcheck disable=SC2086
 missing=$(not_installed $need)
 if [ "${1:-}" = --list ]; then
@@ -38,7 +42,7 @@ if [ "${1:-}" = --list ]; then
     # shellcheck disable=SC2086
     printf ' %s' $need
     echo
-    echo "also, where they can be had: g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static googletest firefox-esr webkit2gtk-driver xvfb"
+    echo "also, where they can be had: $cross_need $web_need"
     echo "missing:${missing:- none}"
     exit 0
 fi
@@ -56,30 +60,21 @@ if [ -n "$missing" ]; then
     fi
 fi
 
-# For the other processors' stage, which is skipped where they cannot be had.
-cross_need="g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static googletest"
-# shellcheck disable=SC2086
-cross_missing=$(not_installed $cross_need)
-if [ -n "$cross_missing" ] && [ "$(id -u)" -eq 0 ]; then
-    echo "install_needs.sh: installing:$cross_missing"
+# Packages some stages can do without: each such stage skips in one line.
+# Installed where this runs as root; a failure is said, not fatal.
+install_if_can() {
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $cross_missing \
-        </dev/null > /dev/null 2>&1 || echo "install_needs.sh: could not install:$cross_missing"
-fi
-
-
-# The page test's other engines: Firefox, and WebKit through its WebDriver in
-# an X server of its own.  An engine that cannot be had skips its test in
-# one line.
-web_need="firefox-esr webkit2gtk-driver xvfb"
-# shellcheck disable=SC2086
-web_missing=$(not_installed $web_need)
-if [ -n "$web_missing" ] && [ "$(id -u)" -eq 0 ]; then
-    echo "install_needs.sh: installing:$web_missing"
+    can_missing=$(not_installed "$@")
+    [ -n "$can_missing" ] && [ "$(id -u)" -eq 0 ] || return 0
+    echo "install_needs.sh: installing:$can_missing"
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $web_missing \
-        </dev/null > /dev/null 2>&1 || echo "install_needs.sh: could not install:$web_missing"
-fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $can_missing \
+        </dev/null > /dev/null 2>&1 || echo "install_needs.sh: could not install:$can_missing"
+}
+# shellcheck disable=SC2086
+install_if_can $cross_need
+# shellcheck disable=SC2086
+install_if_can $web_need
 
 echo "== the browser drivers and axe-core for the page test, as locked"
 # puppeteer-core drives the Chromium and Firefox installed above, and
