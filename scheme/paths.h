@@ -1,7 +1,7 @@
 // The paths of this build in one table, each with the check of the machine
 // and its steps both ways: bytewise and fused, the plain reference, in
 // encode.cpp and decode.cpp, and each block path in a file of its own
-// (blocks.cpp, shuffles.cpp, avx2.cpp), compiled for its instructions.  A
+// (blocks.cpp, shuffles.cpp, avx2.cpp, avx512.cpp), compiled for its instructions.  A
 // new path is an enumerator in scheme.h, a file with its two steps and its
 // check, and a line in the table.  have_path and fastest_path (paths.cpp)
 // answer from the table.
@@ -53,6 +53,12 @@ SCHEME_AVX2_TARGET size_t encode_avx2(encoder&, const uint8_t*, size_t, uint8_t*
 SCHEME_AVX2_TARGET size_t decode_avx2(decoder&, const uint8_t*, size_t, uint8_t*);
 #endif
 
+#ifdef SCHEME_AVX512_PATH
+bool have_avx512();
+SCHEME_AVX512_TARGET size_t encode_avx512(encoder&, const uint8_t*, size_t, uint8_t*);
+SCHEME_AVX512_TARGET size_t decode_avx512(decoder&, const uint8_t*, size_t, uint8_t*);
+#endif
+
 constexpr bool always() { return true; }
 
 // Every path this build has, slowest first.  Where the build has only the
@@ -69,6 +75,9 @@ inline constexpr path_entry table[] = {
 #endif
 #ifdef SCHEME_AVX2_PATH
     {path::avx2, have_avx2, encode_avx2, decode_avx2},
+#endif
+#ifdef SCHEME_AVX512_PATH
+    {path::avx512, have_avx512, encode_avx512, decode_avx512},
 #endif
 };
 

@@ -158,9 +158,10 @@ size_t decode_text(decoder& state, const uint8_t* in, size_t n, uint8_t* out, te
 // the text rules fused in (all there is on DOS), 16-byte blocks of the body
 // transformed at once where no byte in them needs a code of its own, and
 // blocks with escapes expanded or compacted by byte shuffles, and the same
-// in blocks of 32 under AVX2.  All give the same output; encode and decode
+// in blocks of 32 under AVX2, and in blocks of 64 under AVX-512, expanded
+// and compressed under masks.  All give the same output; encode and decode
 // take the fastest that this build and machine have.
-enum class path : uint8_t { bytewise, fused, blocks, shuffles, avx2 };
+enum class path : uint8_t { bytewise, fused, blocks, shuffles, avx2, avx512 };
 
 bool have_path(path p);
 path fastest_path();

@@ -6,6 +6,7 @@
 //   SCHEME_WIDE       blocks (blocks.cpp)
 //   SCHEME_SHUFFLES   shuffles (shuffles.cpp), on x86-64 and WebAssembly
 //   SCHEME_AVX2_PATH  avx2 (avx2.cpp), on x86-64
+//   SCHEME_AVX512_PATH avx512 (avx512.cpp), on x86-64
 // Where none of these is there (16-bit DOS, WebAssembly without SIMD128,
 // s390x), or where SCHEME_BYTEWISE is defined, the one-byte-at-a-time paths
 // are all there is.
@@ -21,6 +22,7 @@
 #if defined(__x86_64__)
 #define SCHEME_SHUFFLES 1
 #define SCHEME_AVX2_PATH 1
+#define SCHEME_AVX512_PATH 1
 #elif defined(__wasm_simd128__)
 #define SCHEME_SHUFFLES 1
 #endif
@@ -109,6 +111,11 @@ SCHEME_SHUFFLES_TARGET inline bytes shuffle(bytes v, bytes index) {
 // What the avx2 path is compiled for: AVX2, and POPCNT, which counts the
 // lanes its decoder keeps.
 #define SCHEME_AVX2_TARGET __attribute__((target("avx2,popcnt")))
+
+// What the avx512 path is compiled for: the byte compares, expand and
+// compress of AVX-512, and BMI2's bit deposit and extract, which place the
+// escapes.
+#define SCHEME_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
 #endif
 
 }  // namespace scheme::wide

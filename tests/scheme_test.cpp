@@ -44,7 +44,7 @@ TEST(Paths, BlockPathsAreBuiltOnThisMachine) {
 // Linux lists a feature only where the processor has it and, for AVX, where
 // the kernel saves the YMM registers: the answer of the path's own check,
 // reached another way.
-TEST(Paths, Avx2PathWhereTheKernelListsItsFeatures) {
+TEST(Paths, AvxPathsWhereTheKernelListsTheirFeatures) {
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
     while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {
@@ -52,9 +52,14 @@ TEST(Paths, Avx2PathWhereTheKernelListsItsFeatures) {
     if (line.rfind("flags", 0) != 0) GTEST_SKIP() << "no flags in /proc/cpuinfo";
     std::istringstream words(line);
     const std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
-    bool listed = true;
-    for (const char* f : {"avx2", "popcnt"}) listed = listed && flags.count(f);
-    EXPECT_EQ(scheme::have_path(scheme::path::avx2), listed);
+    const auto listed = [&](std::initializer_list<const char*> features) {
+        for (const char* f : features)
+            if (!flags.count(f)) return false;
+        return true;
+    };
+    EXPECT_EQ(scheme::have_path(scheme::path::avx2), listed({"avx2", "popcnt"}));
+    EXPECT_EQ(scheme::have_path(scheme::path::avx512),
+              listed({"avx512f", "avx512bw", "avx512_vbmi2", "bmi2", "popcnt"}));
 }
 #endif
 #endif

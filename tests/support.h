@@ -20,8 +20,8 @@ namespace support {
 using bytes = std::vector<uint8_t>;
 
 inline const scheme::path all_paths[] = {scheme::path::bytewise, scheme::path::fused,
-                                         scheme::path::blocks, scheme::path::shuffles,
-                                         scheme::path::avx2};
+                                         scheme::path::blocks,   scheme::path::shuffles,
+                                         scheme::path::avx2,     scheme::path::avx512};
 
 inline const char* path_name(scheme::path p) {
     switch (p) {
@@ -35,6 +35,8 @@ inline const char* path_name(scheme::path p) {
             return "shuffles";
         case scheme::path::avx2:
             return "avx2";
+        case scheme::path::avx512:
+            return "avx512";
     }
     return "?";
 }
