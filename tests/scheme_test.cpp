@@ -505,15 +505,17 @@ TEST(Streaming, OutputIsTheSameHoweverTheInputIsSplit) {
 
 TEST(Streaming, EscapeSplitFromItsOperandAtEveryBlockOffset) {
     // Scrambled: head, k letters, then an escape pair; split between the two.
-    for (size_t k = 0; k < 40; ++k) {
+    // k goes over two blocks of the widest path, 64, and what follows fills
+    // a block.
+    for (size_t k = 0; k < 2 * 64; ++k) {
         bytes s = scrambled_head();
         s.insert(s.end(), k, 'b');
         s.insert(s.end(), {0xC4, 0x81});
-        s.insert(s.end(), 20, 'c');
+        s.insert(s.end(), 70, 'c');
         bytes want = plain_head;
         want.insert(want.end(), k, 'a');
         want.push_back(0xC0);
-        want.insert(want.end(), 20, 'b');
+        want.insert(want.end(), 70, 'b');
         const size_t split = 8 + k + 1;
         EXPECT_EQ(support::decode_pieces(scheme::fastest_path(), s, {split, s.size()}), want) << k;
         EXPECT_EQ(decode(s), want) << k;
