@@ -131,7 +131,9 @@ for cpus in "${cpu_sets[@]}"; do
     done
 done
 
-# Instructions per input byte, on 16 MiB of each input.
+# Instructions per input byte, on 16 MiB of each input.  valgrind's
+# processor has no AVX-512, so this counts the avx2 path where the machine
+# would take the avx512 one.
 ipb() {  # ipb PROGRAM INPUT
     local small=$data/small.$$ n
     head -c $((16 << 20)) "$2" > "$small"
@@ -154,7 +156,8 @@ rss() {  # rss PROGRAM INPUT WAY: peak KiB
 }
 
 echo
-echo "peak RSS, KiB: to a pipe, to a file, to a file on one processor"
+echo "peak RSS, KiB: to a pipe, to a file, to a file on one processor;"
+echo "instructions per input byte under callgrind, whose processor has no AVX-512"
 printf '%-18s %8s %8s %8s %9s\n' "PROG on input" pipe file file1 "instr/B"
 for c in "${cases[@]}"; do
     IFS='|' read -r name input prog other <<< "$c"
