@@ -84,9 +84,9 @@ cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j "$jobs" -LE long)
 
 echo "== thread sanitizer"
-# The writer thread beside the coding: the programs writing to files on two
-# processors or more, a write that fails part way, a thread refused, and a
-# long stream from file to file.  A race report stops the program, and its
+# The reading and the writing thread beside the coding: the programs
+# reading and writing files on two processors or more, a read and a write
+# that fail part way, a thread refused, and a long stream from file to file.  A race report stops the program, and its
 # test fails.
 CXX=clang++ cmake -S . -B build-tsan -G Ninja -DSCRAMBLE_WERROR=ON -DSCRAMBLE_TESTS_REQUIRED=ON \
     -DSCRAMBLE_SANITIZE_THREAD=ON -DSCRAMBLE_DOS=OFF -DSCRAMBLE_WINDOWS=OFF -DSCRAMBLE_WEB=OFF \
@@ -95,7 +95,7 @@ cmake --build build-tsan
 (
     TSAN_OPTIONS=halt_on_error=1:exitcode=66
     export TSAN_OPTIONS
-    build-tsan/bin/process_test --gtest_brief=1 --gtest_filter='Process.OutputToAFile*'
+    build-tsan/bin/process_test --gtest_brief=1 --gtest_filter='Process.OutputToAFile*:Process.InputReadAhead*:Process.ReadErrorPartWay*'
     RSS_LIMIT_KIB=65536 tests/long_stream_test.sh build-tsan/bin 2 files
 )
 

@@ -43,6 +43,11 @@ public:
     // once, and once a write has failed.
     size_t read(uint8_t* buf, size_t cap);
 
+    // Where the bytes of the last read are: own, which it was given, or a
+    // buffer of the system's that a reader filled ahead, which they were
+    // not copied out of.  They stay there until the next read.
+    const uint8_t* bytes_read(uint8_t* own) { return sys_.read_bytes(file_, own); }
+
     // Writes all n bytes.  false after a write error that finish() reports,
     // or when the reader has gone; nothing more is written then.
     bool write(const uint8_t* buf, size_t n);

@@ -75,6 +75,9 @@ concept system_calls = requires(S s, const S& cs, typename S::file f, typename S
     s.close(f);  // a file that open gave
     // > 0 bytes, 0 at the end, < 0 an error.
     { s.read(f, buf, n, er) } -> detail::is<long>;
+    // Where the bytes of f's last read are: buf, or a buffer of the
+    // system's, which keeps them until f is read again or closed.
+    { s.read_bytes(f, buf) } -> detail::is<const uint8_t*>;
     // Where to make a block's output: buf, or a buffer of the system's with
     // as much room.
     { s.room(buf) } -> detail::is<uint8_t*>;

@@ -3,6 +3,7 @@
 // platform/front.h),
 //   bool next();                              // the next input; false: none
 //   size_t read(uint8_t* buf, size_t cap);   // 0: this input has ended
+//   const uint8_t* bytes_read(uint8_t* own); // where its bytes are
 //   uint8_t* room(uint8_t* own);              // where to make the next output
 //   bool write(const uint8_t* buf, size_t n);  // false: stop
 //   bool stores_crlf(platform::content);     // text in DOS text mode
@@ -38,8 +39,9 @@ void run(Streams& io, uint8_t* in, size_t cap, uint8_t* out) {
     while (io.next()) {
         while (const size_t n = io.read(in, cap)) {
             bool ended = false;
+            const uint8_t* const from = io.bytes_read(in);
             uint8_t* const to = io.room(out);
-            if (!io.write(to, scheme::encode_text(state, in, n, to, rules, ended))) return;
+            if (!io.write(to, scheme::encode_text(state, from, n, to, rules, ended))) return;
             if (ended) io.end_text();
         }
     }

@@ -5,7 +5,9 @@
 // creates the file that REFUSE_SHIM_MARK names, so that the test can tell
 // the shim was there and was asked.  And where WRITES_LOG names a file, each
 // write(2) to standard output adds a line to it: the file offset it starts
-// at, and its size.
+// at, and its size.  Where READ_FAILS_AT gives an offset, a read(2) of a
+// regular file that would read the byte there fails with EIO, as a disk's
+// bad sector does.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,7 +46,7 @@ bool refused(const char* call) {
 
 // Smaller anonymous mappings are the C library's and the loader's own
 // business, and are let through.
-constexpr size_t large = 1 << 20;
+constexpr size_t large = 256 << 10;
 
 }  // namespace
 
@@ -71,6 +74,22 @@ ssize_t write(int fd, const void* buf, size_t n) {
         close(f);
     }
     return put;
+}
+
+ssize_t read(int fd, void* buf, size_t n) {
+    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    static const char* const at = getenv("READ_FAILS_AT");
+    if (at != nullptr && n > 0) {
+        struct stat st;
+        const off_t from = lseek(fd, 0, SEEK_CUR);
+        const long long bad = atoll(at);
+        if (from >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && from <= bad &&
+            bad < from + (long long)n && bad < st.st_size) {
+            errno = EIO;
+            return -1;
+        }
+    }
+    return real(fd, buf, n);
 }
 
 void* mmap(void* addr, size_t n, int prot, int flags, int fd, off_t offset) {

@@ -738,6 +738,95 @@ TEST(Process, OutputToAFileWithoutAThreadOrItsMemory) {
     rmdir(dir);
 }
 
+// Regular files of two blocks or more are read ahead by a thread: named as
+// operands, one after another, and as standard input, named twice, where
+// the second time goes on where the first left the file.  The same bytes
+// come out on one processor, and where the thread is refused.
+TEST(Process, InputReadAheadFromAFile) {
+    if (SCRAMBLE_STATIC) GTEST_SKIP() << "static programs take no preloaded library";
+    char dir[] = "/tmp/scramble-ahead-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string a = sample_text(3 << 20) + escapes_everywhere(1 << 20),
+                      b = escapes_everywhere((1 << 20) + 12345) + "\n\t";
+    const std::string shim = std::string(" LD_PRELOAD=") + CALLS_SHIM +
+                             " ASAN_OPTIONS=verify_asan_link_order=0 REFUSE_SHIM_MARK=mark ";
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        write_file(d + "/a", scr ? a : scrambled(a));
+        write_file(d + "/b", scr ? b : scrambled(b));
+        // scramble reads its inputs as one text, unscramble each as its own.
+        const std::string both = scr ? scrambled(a + b) : a + b;
+        const struct {
+            const char* args;
+            std::string want;
+        } ways[] = {
+            {" a b", both},
+            {" < a", scr ? scrambled(a) : a},
+            {" - b < a", both},
+            {" - - < a", scr ? scrambled(a) : a},  // at its end the second time
+        };
+        for (const char* how :
+             {"", "taskset -c 0 ", "REFUSE_SHIM=pthread_create", "REFUSE_SHIM=mmap"}) {
+            for (const auto& w : ways) {
+                SCOPED_TRACE(name_of(prog) + w.args + " " + how);
+                const bool refusing = std::string(how).rfind("REFUSE", 0) == 0;
+                unlink((d + "/mark").c_str());
+                const std::string cmd = "cd " + d + " && " + (refusing ? how + shim : how) +
+                                        command_for(prog) + w.args + " > out 2> err";
+                ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(d + "/err");
+                EXPECT_EQ(read_file(d + "/err"), "");
+                EXPECT_TRUE(same(read_file(d + "/out"), w.want));
+                if (refusing && allowed_processors().second) {
+                    EXPECT_EQ(access((d + "/mark").c_str(), F_OK), 0) << "the shim refused nothing";
+                }
+            }
+        }
+    }
+    for (const char* n : {"a", "b", "out", "err", "mark"}) unlink((d + "/" + n).c_str());
+    rmdir(dir);
+}
+
+// A read that fails part way into a file read ahead is reported with the
+// file's name, after the output of all that was read before it, and the
+// next file is read whole: status 1.
+TEST(Process, ReadErrorPartWayIntoAFile) {
+    if (SCRAMBLE_STATIC) GTEST_SKIP() << "static programs take no preloaded library";
+    char dir[] = "/tmp/scramble-bad-read-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::string a = sample_text(2 << 20) + escapes_everywhere(1 << 20),
+                      b = sample_text((1 << 20) + 999);
+    constexpr size_t bad = 1500000, block = 256 << 10;
+    for (const char* prog : programs) {
+        const bool scr = std::string(prog) == SCRAMBLE_BIN;
+        const std::string in_a = scr ? a : scrambled(a), in_b = scr ? b : scrambled(b);
+        write_file(d + "/a", in_a);
+        write_file(d + "/b", in_b);
+        for (const char* pin : {"", "taskset -c 0 "}) {
+            SCOPED_TRACE(name_of(prog) + (*pin ? ", one processor" : ""));
+            const std::string cmd = "cd " + d + " && READ_FAILS_AT=" + std::to_string(bad) +
+                                    " LD_PRELOAD=" + CALLS_SHIM +
+                                    " ASAN_OPTIONS=verify_asan_link_order=0 " + pin +
+                                    command_for(prog) + " a b > out 2> err";
+            const int st = std::system(cmd.c_str());
+            ASSERT_TRUE(WIFEXITED(st));
+            EXPECT_EQ(WEXITSTATUS(st), 1);
+            EXPECT_EQ(read_file(d + "/err"), name_of(prog) + ": a: Input/output error\n");
+            // All of a up to a read's start, within a block of the bad byte.
+            const std::string out = read_file(d + "/out");
+            bool found = false;
+            for (size_t k = bad - bad % 4096; k + block > bad && !found; k -= 4096) {
+                const std::string head = in_a.substr(0, k);
+                found = scr ? out == scrambled(head + b) : out == unscrambled(head) + b;
+            }
+            EXPECT_TRUE(found) << "the output is not a's first bytes and then b";
+        }
+    }
+    for (const char* n : {"a", "b", "out", "err"}) unlink((d + "/" + n).c_str());
+    rmdir(dir);
+}
+
 // Output to a regular file goes out in whole pages at page offsets, which a
 // disk takes faster, whatever the escapes do to the length of a block's
 // output, and from wherever in the file it starts; only the last write

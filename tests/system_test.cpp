@@ -35,6 +35,7 @@ enum class part {
     close,
     read,
     read_returns_int,
+    read_bytes,
     room,
     write,
     close_output,
@@ -72,6 +73,7 @@ const char* const names[] = {"none",
                              "close",
                              "read",
                              "read returning int",
+                             "read_bytes",
                              "room",
                              "write",
                              "close_output",
@@ -171,6 +173,7 @@ struct fake : has_file<gone != part::file>,
         return 0;
     }
     int read(int, uint8_t*, size_t, int&) requires(!on(part::read_returns_int)) { return 0; }
+    const uint8_t* read_bytes(int, uint8_t* own) requires(on(part::read_bytes)) { return own; }
     uint8_t* room(uint8_t* own) requires(on(part::room)) { return own; }
     bool write(const uint8_t*, size_t, int&) requires(on(part::write)) { return true; }
     bool close_output(int&) requires(on(part::close_output)) { return true; }

@@ -238,8 +238,138 @@ private:
     bool done_ = false;
 };
 
+// Input from a regular file, read ahead by a thread of its own into two
+// buffers of half a block: one is read while the loop codes the other, where
+// it lies, without a copy.  Half, so that the buffers and the output's
+// slots together stay within 3 MiB.  A read's end or error is handed over in its turn,
+// after the bytes before it.  When it stops, the file is left where the
+// bytes handed over end, as if it had been read only that far, so that a
+// standard input named again, or shared with the shell, goes on from there.
+class file_input {
+public:
+    static constexpr size_t buffers = 2;
+
+    // Reads fd ahead from where it is; false, with nothing taken, where the
+    // system gives no memory or no thread for it: fd is then read as it is.
+    bool start(int fd, size_t block) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at < 0) return false;
+        void* const ring = mmap(nullptr, buffers * block, PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (ring == MAP_FAILED) return false;
+        ring_ = static_cast<uint8_t*>(ring);
+        block_ = block;
+        fd_ = fd;
+        from_ = at;
+        handed_ = 0;
+        first_ = filled_ = offset_ = 0;
+        held_ = stop_ = false;
+        if (pthread_create(&thread_, nullptr, run, this) != 0) {
+            munmap(ring_, buffers * block_);
+            ring_ = nullptr;
+            fd_ = -1;
+            return false;
+        }
+        return true;
+    }
+
+    bool reading(int fd) const { return ring_ != nullptr && fd == fd_; }
+
+    // As read(2) gives them: up to cap bytes, at bytes(); 0 at the end; < 0
+    // with the errno of a read that failed.
+    long read(size_t cap, int& e) {
+        pthread_mutex_lock(&mutex_);
+        if (held_ &&
+            offset_ == size_t(got_[first_])) {  // the buffer has all gone: the thread's again
+            first_ = (first_ + 1) % buffers;
+            --filled_;
+            offset_ = 0;
+            held_ = false;
+            pthread_cond_broadcast(&changed_);
+        }
+        while (filled_ == 0) pthread_cond_wait(&changed_, &mutex_);
+        const long got = got_[first_];
+        long k = got;
+        if (got > 0) {
+            const size_t left = size_t(got) - offset_;
+            k = long(cap < left ? cap : left);
+            at_ = slot(first_) + offset_;
+            offset_ += size_t(k);
+            handed_ += k;
+            held_ = true;
+        } else if (got < 0) {
+            e = error_[first_];
+        }
+        pthread_mutex_unlock(&mutex_);
+        return k;
+    }
+
+    const uint8_t* bytes() const { return at_; }
+
+    void stop() {
+        pthread_mutex_lock(&mutex_);
+        stop_ = true;
+        pthread_cond_broadcast(&changed_);
+        pthread_mutex_unlock(&mutex_);
+        pthread_join(thread_, nullptr);
+        lseek(fd_, from_ + handed_, SEEK_SET);
+        munmap(ring_, buffers * block_);
+        ring_ = nullptr;
+        fd_ = -1;
+    }
+
+private:
+    uint8_t* slot(size_t i) const { return ring_ + i * block_; }
+
+    static void* run(void* self) {
+        static_cast<file_input*>(self)->fill();
+        return nullptr;
+    }
+
+    // Up to the end, the first error, or a stop.
+    void fill() {
+        pthread_mutex_lock(&mutex_);
+        for (;;) {
+            while (!stop_ && filled_ == buffers) pthread_cond_wait(&changed_, &mutex_);
+            if (stop_) break;
+            const size_t i = (first_ + filled_) % buffers;
+            pthread_mutex_unlock(&mutex_);
+            ssize_t n;
+            while ((n = ::read(fd_, slot(i), block_)) < 0 && errno == EINTR) {
+            }
+            const int e = n < 0 ? errno : 0;
+            pthread_mutex_lock(&mutex_);
+            got_[i] = n;
+            error_[i] = e;
+            ++filled_;
+            pthread_cond_broadcast(&changed_);
+            if (n <= 0) break;
+        }
+        pthread_mutex_unlock(&mutex_);
+    }
+
+    uint8_t* ring_ = nullptr;
+    size_t block_ = 0;
+    int fd_ = -1;
+    off_t from_ = 0;    // where fd was when the thread started
+    off_t handed_ = 0;  // bytes handed over since
+    const uint8_t* at_ = nullptr;
+    pthread_t thread_{};
+    pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t changed_ = PTHREAD_COND_INITIALIZER;
+    // Shared with the thread, under mutex_:
+    ssize_t got_[buffers] = {};
+    int error_[buffers] = {};
+    size_t first_ = 0;   // the buffer handed over next, or being handed over
+    size_t filled_ = 0;  // buffers read, from first_ on
+    size_t offset_ = 0;  // bytes of first_ handed over
+    bool held_ = false;  // first_ is being handed over
+    bool stop_ = false;
+};
+
 namespace {
 file_output the_file;
+file_input the_input;
 static_assert(posix_system::output_room >= scheme::encode_room(posix_system::block) &&
                   posix_system::output_room >= scheme::decode_text_room(posix_system::block),
               "a slot holds the output of any block");
@@ -251,21 +381,40 @@ size_t posix_system::version(char* buf, size_t cap, const char* prog) {
 
 void posix_system::begin() {
     widen(STDOUT_FILENO, output_pipe);
+    threads_ = two_processors();
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
-        the_file.start(two_processors(), output_room))
+        the_file.start(threads_, output_room))
         file_ = &the_file;
 }
 
+// Whether f is worth reading ahead, once it has been found to be no output:
+// a regular file with two blocks or more left in it.
+void posix_system::consider(int f) {
+    ahead_ = -1;
+    struct stat st;
+    if (!threads_ || fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const off_t at = lseek(f, 0, SEEK_CUR);
+    if (at >= 0 && st.st_size - at >= off_t(2 * block)) ahead_ = f;
+}
+
+void posix_system::stop_reading() {
+    if (input_) input_->stop();
+    input_ = nullptr;
+}
+
 int posix_system::std_input() {
+    stop_reading();  // standard input named again goes on where it was left
     if (!stdin_widened_) widen(STDIN_FILENO, input_pipe);
     stdin_widened_ = true;
+    consider(STDIN_FILENO);
     return STDIN_FILENO;
 }
 
 // Above 2 always: a file given the descriptor of a closed standard stream
 // would be taken for it, read as standard input or refused as the output.
 bool posix_system::open(const char* name, int& f, int& e) {
+    stop_reading();
     f = ::open(name, O_RDONLY | O_CLOEXEC);
     if (f >= 0 && f <= STDERR_FILENO) {
         const int above = fcntl(f, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -275,12 +424,28 @@ bool posix_system::open(const char* name, int& f, int& e) {
         errno = why;
     }
     e = errno;
+    if (f >= 0) consider(f);
     return f >= 0;
 }
 
-void posix_system::close(int f) { ::close(f); }
+void posix_system::close(int f) {
+    if (input_ && input_->reading(f)) stop_reading();
+    if (ahead_ == f) ahead_ = -1;
+    ::close(f);
+}
 
 long posix_system::read(int f, uint8_t* buf, size_t cap, int& e) {
+    // The first read of an input worth it starts the thread; where the
+    // system gives none, the input is read here.
+    if (ahead_ == f && cap == block) {
+        ahead_ = -1;
+        if (the_input.start(f, block / 2)) input_ = &the_input;
+    }
+    if (input_ && input_->reading(f)) {
+        const long got = input_->read(cap, e);
+        if (got <= 0) stop_reading();
+        return got;
+    }
     for (;;) {
         const ssize_t got = ::read(f, buf, cap);
         if (got >= 0) return got;
@@ -289,6 +454,10 @@ long posix_system::read(int f, uint8_t* buf, size_t cap, int& e) {
         e = errno;
         return -1;
     }
+}
+
+const uint8_t* posix_system::read_bytes(int f, uint8_t* own) {
+    return input_ && input_->reading(f) ? input_->bytes() : own;
 }
 
 uint8_t* posix_system::room(uint8_t* own) { return file_ ? file_->room() : own; }
@@ -300,6 +469,7 @@ bool posix_system::write(const uint8_t* buf, size_t n, int& e) {
 }
 
 bool posix_system::close_output(int& e) {
+    stop_reading();  // standard input, left part read, is left where its reading ended
     if (file_) {
         e = file_->finish();
         file_ = nullptr;

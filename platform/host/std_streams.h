@@ -52,6 +52,7 @@ public:
     bool open(const char* name, file& f, error& e);
     void close(file f);
     long read(file f, uint8_t* buf, size_t cap, error& e);
+    const uint8_t* read_bytes(file f, uint8_t* own);
     // Where a block's output of at most output_room bytes is to be made:
     // own, or the next slot of a file's output.
     static constexpr size_t output_room = 2 * block + 64;
@@ -63,8 +64,14 @@ public:
     void put_error(const char* s, size_t n);
 
 private:
+    void consider(file f);
+    void stop_reading();
+
     bool stdin_widened_ = false;
+    bool threads_ = false;               // the process may use two processors
     class file_output* file_ = nullptr;  // where the output is a regular file; see begin()
+    file ahead_ = -1;                    // an input to read ahead from its first read
+    class file_input* input_ = nullptr;  // an input being read ahead
 };
 
 using std_streams = front<posix_system>;

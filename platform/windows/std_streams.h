@@ -63,6 +63,7 @@ public:
     bool open(const char* name, file& f, error& e);
     void close(file f);
     long read(file f, uint8_t* buf, size_t cap, error& e);
+    const uint8_t* read_bytes(file, uint8_t* own) { return own; }
     uint8_t* room(uint8_t* own) { return own; }
     bool write(const uint8_t* buf, size_t n, error& e);
     bool close_output(error& e);
