@@ -85,7 +85,10 @@ bool two_processors() {
 // handed back by the next write.
 class file_output {
 public:
-    static constexpr size_t most_slots = 3;
+    // One slot is coded into while the other is written: where the coding
+    // is faster, the writer finds the next slot full, and a third would
+    // only cost memory.
+    static constexpr size_t most_slots = 2;
 
     // Takes the slots, and starts the thread where threaded; false, and
     // nothing taken, where the system gives no memory for them.  Where it
@@ -239,9 +242,8 @@ private:
 };
 
 // Input from a regular file, read ahead by a thread of its own into two
-// buffers of half a block: one is read while the loop codes the other, where
-// it lies, without a copy.  Half, so that the buffers and the output's
-// slots together stay within 3 MiB.  A read's end or error is handed over in its turn,
+// buffers of a block: one is read while the loop codes the other, where it
+// lies, without a copy.  A read's end or error is handed over in its turn,
 // after the bytes before it.  When it stops, the file is left where the
 // bytes handed over end, as if it had been read only that far, so that a
 // standard input named again, or shared with the shell, goes on from there.
@@ -439,7 +441,7 @@ long posix_system::read(int f, uint8_t* buf, size_t cap, int& e) {
     // system gives none, the input is read here.
     if (ahead_ == f && cap == block) {
         ahead_ = -1;
-        if (the_input.start(f, block / 2)) input_ = &the_input;
+        if (the_input.start(f, block)) input_ = &the_input;
     }
     if (input_ && input_->reading(f)) {
         const long got = input_->read(cap, e);
