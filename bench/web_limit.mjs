@@ -36,10 +36,11 @@ const wanted = args.length ? args : engines;
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const build = path.join(root, 'build');
 const bin = path.join(build, 'bin');
-const work = path.join(build, 'web-limit');
+fs.mkdirSync(build, { recursive: true });
+const work = fs.mkdtempSync(path.join(build, 'web-limit-'));
 const url = pathToFileURL(path.join(build, 'web', 'scramble.html')).href;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const size = (n) => (n >= GiB ? `${(n / GiB).toFixed(2)} GiB` : `${(n / MiB).toFixed(0)} MiB`);
+const size = (n) => (n >= GiB ? `${(n / GiB).toFixed(2)} GiB` : `${(n / MiB).toFixed(1)} MiB`);
 
 // --- the processes this script started, and the memory they hold
 
@@ -99,7 +100,10 @@ async function reap() {
     await sleep(100);
   }
 }
-process.on('exit', killAll);
+process.on('exit', () => {
+  killAll();
+  fs.rmSync(work, { recursive: true, force: true, maxRetries: 5 });
+});
 for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, () => {
     killAll();
@@ -135,8 +139,6 @@ function within(ms, promise, what) {
 
 // --- the inputs: a generated text, repeated, and the programs' output
 
-fs.rmSync(work, { recursive: true, force: true });
-fs.mkdirSync(work, { recursive: true });
 const block = textBytes(64 * MiB, 41);
 
 function program(name, from, to) {
@@ -204,6 +206,16 @@ async function attempt(name, found, input, want, way) {
   let crashed = null;
   try {
     engine = await start(name, found, dir);
+    // Chromium tells of a download it gives up; the others are watched on disk.
+    let cancelled = null;
+    if (engine.name === 'chromium') {
+      const cdp = await engine.browser.target().createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior',
+        { behavior: 'allowAndName', downloadPath: engine.downloads, eventsEnabled: true });
+      cdp.on('Browser.downloadProgress', (e) => {
+        if (e.state === 'canceled') cancelled = e.receivedBytes;
+      });
+    }
     const page = await engine.newPage();
     if (page.page) {
       page.page.on('error', (e) => { crashed = e.message; });
@@ -258,6 +270,7 @@ async function attempt(name, found, input, want, way) {
         while (!over) {
           if (w.killed) return { why: `killed at ${size(w.peak.pss)} (over the limit), saving` };
           if (crashed) return { why: `the tab crashed, saving: ${crashed}` };
+          if (cancelled !== null) return { why: `the browser cancelled the download at ${size(cancelled)}` };
           await sleep(250);
         }
         return null;
