@@ -286,7 +286,8 @@ async function attempt(name, found, input, want, way) {
     if (!row.exact) row.note = 'saved, but its bytes differ from the programs\'';
     return row;
   } catch (e) {
-    row.note = e.message.split('\n')[0];
+    const stage = row.offered ? ', saving' : row.coded ? '' : ', coding';
+    row.note = w.killed ? `killed at ${size(w.peak.pss)} (over the limit)${stage}` : e.message.split('\n')[0];
     return row;
   } finally {
     w.stop();
