@@ -68,9 +68,10 @@ int write_all(const uint8_t* buf, size_t n) {
     return 0;
 }
 
-bool two_processors() {
+// How many processors the process may use, or 1 where it cannot tell.
+int processors() {
     cpu_set_t set;
-    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) >= 2;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
 }  // namespace
@@ -383,10 +384,14 @@ size_t posix_system::version(char* buf, size_t cap, const char* prog) {
 
 void posix_system::begin() {
     widen(STDOUT_FILENO, output_pipe);
-    threads_ = two_processors();
+    // A writing thread where there are two processors, and a reading one
+    // as well where there are three: on two, three threads that each want
+    // one take longer than two.
+    const int n = processors();
+    read_ahead_ = n >= 3;
     struct stat st;
     if (fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode) &&
-        the_file.start(threads_, output_room))
+        the_file.start(n >= 2, output_room))
         file_ = &the_file;
 }
 
@@ -395,7 +400,7 @@ void posix_system::begin() {
 void posix_system::consider(int f) {
     ahead_ = -1;
     struct stat st;
-    if (!threads_ || fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (!read_ahead_ || fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) return;
     const off_t at = lseek(f, 0, SEEK_CUR);
     if (at >= 0 && st.st_size - at >= off_t(2 * block)) ahead_ = f;
 }

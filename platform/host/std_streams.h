@@ -68,7 +68,7 @@ private:
     void stop_reading();
 
     bool stdin_widened_ = false;
-    bool threads_ = false;               // the process may use two processors
+    bool read_ahead_ = false;            // the process may use three processors
     class file_output* file_ = nullptr;  // where the output is a regular file; see begin()
     file ahead_ = -1;                    // an input to read ahead from its first read
     class file_input* input_ = nullptr;  // an input being read ahead
