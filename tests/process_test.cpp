@@ -738,10 +738,11 @@ TEST(Process, OutputToAFileWithoutAThreadOrItsMemory) {
     rmdir(dir);
 }
 
-// Regular files of two blocks or more are read ahead by a thread: named as
-// operands, one after another, and as standard input, named twice, where
-// the second time goes on where the first left the file.  The same bytes
-// come out on one processor, and where the thread is refused.
+// Regular files of two blocks or more are read ahead by a thread where
+// there are three processors: named as operands, one after another, and as
+// standard input, named twice, where the second time goes on where the
+// first left the file.  The same bytes come out on one processor and on
+// two, which read as they go, and where the thread is refused.
 TEST(Process, InputReadAheadFromAFile) {
     if (SCRAMBLE_STATIC) GTEST_SKIP() << "static programs take no preloaded library";
     char dir[] = "/tmp/scramble-ahead-XXXXXX";
@@ -766,8 +767,8 @@ TEST(Process, InputReadAheadFromAFile) {
             {" - b < a", both},
             {" - - < a", scr ? scrambled(a) : a},  // at its end the second time
         };
-        for (const char* how :
-             {"", "taskset -c 0 ", "REFUSE_SHIM=pthread_create", "REFUSE_SHIM=mmap"}) {
+        for (const char* how : {"", "taskset -c 0 ", "taskset -c 0,1 ",
+                                "REFUSE_SHIM=pthread_create", "REFUSE_SHIM=mmap"}) {
             for (const auto& w : ways) {
                 SCOPED_TRACE(name_of(prog) + w.args + " " + how);
                 const bool refusing = std::string(how).rfind("REFUSE", 0) == 0;
