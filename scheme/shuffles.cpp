@@ -31,15 +31,29 @@ SCHEME_SHUFFLES_TARGET inline uint8_t* expand_block(bytes codes, bytes escaped, 
     return o + expand.length[m >> 8];
 }
 
-SCHEME_SHUFFLES_TARGET inline uint8_t* encode_block(const uint8_t* p, uint8_t* o) {
-    const bytes v = wide::load(p);
-    const bytes escaped = escaped_lanes(v);
-    const bytes codes = plain_codes(v);
-    if (!wide::any(escaped)) {
-        wide::store(o, codes);
-        return o + block;
+// A text mixes blocks that hold an escape (a letter beyond ASCII) with
+// blocks that hold none about evenly, and a branch on each block's escapes
+// would go the wrong way on about half of them.  So the blocks go in groups
+// of four: where none of them has an escape, they are stored at once, and
+// otherwise each is expanded, with or without escapes, without a branch.
+inline constexpr size_t group_blocks = 4;
+inline constexpr size_t group = group_blocks * block;
+
+SCHEME_SHUFFLES_TARGET inline uint8_t* encode_group(const uint8_t* p, uint8_t* o) {
+    bytes v[group_blocks], escaped[group_blocks], any_escaped{};
+    for (size_t k = 0; k < group_blocks; ++k) {
+        v[k] = wide::load(p + k * block);
+        escaped[k] = escaped_lanes(v[k]);
+        any_escaped |= escaped[k];
     }
-    return expand_block(wide::select(escaped, v - escape_offset, codes), escaped, o);
+    if (!wide::any(any_escaped)) {
+        for (size_t k = 0; k < group_blocks; ++k) wide::store(o + k * block, plain_codes(v[k]));
+        return o + group;
+    }
+    for (size_t k = 0; k < group_blocks; ++k)
+        o = expand_block(wide::select(escaped[k], v[k] - escape_offset, plain_codes(v[k])),
+                         escaped[k], o);
+    return o;
 }
 
 // Writes the kept lanes m of one block.  Stores 8 bytes at o for each eight
@@ -54,23 +68,36 @@ SCHEME_SHUFFLES_TARGET inline uint8_t* compact_block(bytes values, unsigned m, u
 }
 
 // The lanes that give something are those that are not special, and the
-// operands.  An escape_byte that is itself an operand is rare: left to the
-// byte-wise loop.
-SCHEME_SHUFFLES_TARGET inline uint8_t* decode_block(const uint8_t* p, uint8_t* o, bool& escape) {
-    const bytes v = wide::load(p);
-    const bytes escapes = wide::eq(v, escape_byte);
-    const unsigned e = lane_bits(escapes);
-    const unsigned s = lane_bits((bytes)(shuffle(wide::load(special.by_nibble), v & 0x0F) == v));
-    if ((s | unsigned(escape)) == 0) {
-        wide::store(o, plain_values(v));
-        return o + block;
+// operands.  In groups of four blocks, as encode_group is, for the same
+// reason: where no lane of them is special and no escape is open, they are
+// stored at once, and otherwise each is compacted.  An escape_byte that is
+// itself an operand is rare: the group is left to the byte-wise loop.
+SCHEME_SHUFFLES_TARGET inline uint8_t* decode_group(const uint8_t* p, uint8_t* o, bool& escape) {
+    bytes v[group_blocks];
+    unsigned specials[group_blocks], any_special = escape;
+    for (size_t k = 0; k < group_blocks; ++k) {
+        v[k] = wide::load(p + k * block);
+        specials[k] =
+            lane_bits((bytes)(shuffle(wide::load(special.by_nibble), v[k] & 0x0F) == v[k]));
+        any_special |= specials[k];
     }
-    const unsigned operands = operand_lanes(e, escape);
-    if (e & operands) return nullptr;
-    const bytes values =
-        wide::select(wide::shift_up(escapes, escape), v + escape_offset, plain_values(v));
-    escape = e >> (block - 1);
-    return compact_block(values, ~s | operands, o);
+    if (any_special == 0) {
+        for (size_t k = 0; k < group_blocks; ++k) wide::store(o + k * block, plain_values(v[k]));
+        return o + group;
+    }
+    bool open = escape;
+    for (size_t k = 0; k < group_blocks; ++k) {
+        const bytes escapes = wide::eq(v[k], escape_byte);
+        const unsigned e = lane_bits(escapes);
+        const unsigned operands = operand_lanes(e, open);
+        if (e & operands) return nullptr;
+        const bytes values =
+            wide::select(wide::shift_up(escapes, open), v[k] + escape_offset, plain_values(v[k]));
+        open = e >> (block - 1);
+        o = compact_block(values, ~specials[k] | operands, o);
+    }
+    escape = open;
+    return o;
 }
 
 }  // namespace
@@ -97,12 +124,12 @@ bool have_shuffles() { return true; }
 
 SCHEME_SHUFFLES_TARGET size_t encode_shuffles(encoder& state, const uint8_t* in, size_t n,
                                               uint8_t* out) {
-    return encode_in_blocks<block, encode_block>(state, in, n, out);
+    return encode_in_blocks<group, encode_group>(state, in, n, out);
 }
 
 SCHEME_SHUFFLES_TARGET size_t decode_shuffles(decoder& state, const uint8_t* in, size_t n,
                                               uint8_t* out) {
-    return decode_in_blocks<block, decode_block>(state, in, n, out);
+    return decode_in_blocks<group, decode_group>(state, in, n, out);
 }
 
 }  // namespace scheme::detail
