@@ -36,24 +36,30 @@ SCHEME_SHUFFLES_TARGET inline uint8_t* expand_block(bytes codes, bytes escaped, 
 // would go the wrong way on about half of them.  So the blocks go in groups
 // of four: where none of them has an escape, they are stored at once, and
 // otherwise each is expanded, with or without escapes, without a branch.
-inline constexpr size_t group_blocks = 4;
-inline constexpr size_t group = group_blocks * block;
+// The four are named one by one, not looped over in an array: a loop that
+// the compiler does not unroll keeps such an array in memory, which on
+// WebAssembly is its stack in the module's memory.
+inline constexpr size_t group = 4 * block;
+
+SCHEME_SHUFFLES_TARGET inline uint8_t* expand_codes(bytes v, uint8_t* o) {
+    const bytes escaped = escaped_lanes(v);
+    return expand_block(wide::select(escaped, v - escape_offset, plain_codes(v)), escaped, o);
+}
 
 SCHEME_SHUFFLES_TARGET inline uint8_t* encode_group(const uint8_t* p, uint8_t* o) {
-    bytes v[group_blocks], escaped[group_blocks], any_escaped{};
-    for (size_t k = 0; k < group_blocks; ++k) {
-        v[k] = wide::load(p + k * block);
-        escaped[k] = escaped_lanes(v[k]);
-        any_escaped |= escaped[k];
-    }
-    if (!wide::any(any_escaped)) {
-        for (size_t k = 0; k < group_blocks; ++k) wide::store(o + k * block, plain_codes(v[k]));
+    const bytes v0 = wide::load(p), v1 = wide::load(p + block), v2 = wide::load(p + 2 * block),
+                v3 = wide::load(p + 3 * block);
+    if (!wide::any(escaped_lanes(v0) | escaped_lanes(v1) | escaped_lanes(v2) | escaped_lanes(v3))) {
+        wide::store(o, plain_codes(v0));
+        wide::store(o + block, plain_codes(v1));
+        wide::store(o + 2 * block, plain_codes(v2));
+        wide::store(o + 3 * block, plain_codes(v3));
         return o + group;
     }
-    for (size_t k = 0; k < group_blocks; ++k)
-        o = expand_block(wide::select(escaped[k], v[k] - escape_offset, plain_codes(v[k])),
-                         escaped[k], o);
-    return o;
+    o = expand_codes(v0, o);
+    o = expand_codes(v1, o);
+    o = expand_codes(v2, o);
+    return expand_codes(v3, o);
 }
 
 // Writes the kept lanes m of one block.  Stores 8 bytes at o for each eight
@@ -67,35 +73,49 @@ SCHEME_SHUFFLES_TARGET inline uint8_t* compact_block(bytes values, unsigned m, u
     return o + compact.length[m1];
 }
 
-// The lanes that give something are those that are not special, and the
-// operands.  In groups of four blocks, as encode_group is, for the same
-// reason: where no lane of them is special and no escape is open, they are
-// stored at once, and otherwise each is compacted.  An escape_byte that is
-// itself an operand is rare: the group is left to the byte-wise loop.
+SCHEME_SHUFFLES_TARGET inline unsigned special_lanes(bytes v) {
+    return lane_bits((bytes)(shuffle(wide::load(special.by_nibble), v & 0x0F) == v));
+}
+
+// The lanes that give something are those that are not special, s, and the
+// operands.  open says whether an escape before the block is open, and is
+// set to whether the block leaves one open.  An escape_byte that is itself
+// an operand sets odd, and what is written then is not kept.
+SCHEME_SHUFFLES_TARGET inline uint8_t* compact_values(bytes v, unsigned s, bool& open, bool& odd,
+                                                      uint8_t* o) {
+    const bytes escapes = wide::eq(v, escape_byte);
+    const unsigned e = lane_bits(escapes);
+    const unsigned operands = operand_lanes(e, open);
+    odd |= (e & operands) != 0;
+    const bytes values =
+        wide::select(wide::shift_up(escapes, open), v + escape_offset, plain_values(v));
+    open = e >> (block - 1);
+    return compact_block(values, ~s | operands, o);
+}
+
+// In groups of four blocks, as encode_group is, for the same reason: where
+// no lane of them is special and no escape is open, they are stored at
+// once, and otherwise each is compacted.  An escape_byte that is itself an
+// operand is rare: the group is then left to the byte-wise loop, which
+// writes over what was written here.
 SCHEME_SHUFFLES_TARGET inline uint8_t* decode_group(const uint8_t* p, uint8_t* o, bool& escape) {
-    bytes v[group_blocks];
-    unsigned specials[group_blocks], any_special = escape;
-    for (size_t k = 0; k < group_blocks; ++k) {
-        v[k] = wide::load(p + k * block);
-        specials[k] =
-            lane_bits((bytes)(shuffle(wide::load(special.by_nibble), v[k] & 0x0F) == v[k]));
-        any_special |= specials[k];
-    }
-    if (any_special == 0) {
-        for (size_t k = 0; k < group_blocks; ++k) wide::store(o + k * block, plain_values(v[k]));
+    const bytes v0 = wide::load(p), v1 = wide::load(p + block), v2 = wide::load(p + 2 * block),
+                v3 = wide::load(p + 3 * block);
+    const unsigned s0 = special_lanes(v0), s1 = special_lanes(v1), s2 = special_lanes(v2),
+                   s3 = special_lanes(v3);
+    if ((s0 | s1 | s2 | s3 | unsigned(escape)) == 0) {
+        wide::store(o, plain_values(v0));
+        wide::store(o + block, plain_values(v1));
+        wide::store(o + 2 * block, plain_values(v2));
+        wide::store(o + 3 * block, plain_values(v3));
         return o + group;
     }
-    bool open = escape;
-    for (size_t k = 0; k < group_blocks; ++k) {
-        const bytes escapes = wide::eq(v[k], escape_byte);
-        const unsigned e = lane_bits(escapes);
-        const unsigned operands = operand_lanes(e, open);
-        if (e & operands) return nullptr;
-        const bytes values =
-            wide::select(wide::shift_up(escapes, open), v[k] + escape_offset, plain_values(v[k]));
-        open = e >> (block - 1);
-        o = compact_block(values, ~specials[k] | operands, o);
-    }
+    bool open = escape, odd = false;
+    o = compact_values(v0, s0, open, odd, o);
+    o = compact_values(v1, s1, open, odd, o);
+    o = compact_values(v2, s2, open, odd, o);
+    o = compact_values(v3, s3, open, odd, o);
+    if (odd) return nullptr;
     escape = open;
     return o;
 }
