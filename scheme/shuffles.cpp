@@ -31,15 +31,35 @@ SCHEME_SHUFFLES_TARGET inline uint8_t* expand_block(bytes codes, bytes escaped, 
     return o + expand.length[m >> 8];
 }
 
-SCHEME_SHUFFLES_TARGET inline uint8_t* encode_block(const uint8_t* p, uint8_t* o) {
-    const bytes v = wide::load(p);
+// A text mixes blocks that hold an escape (a letter beyond ASCII) with
+// blocks that hold none about evenly, and a branch on each block's escapes
+// would go the wrong way on about half of them.  So the blocks go in groups
+// of four: where none of them has an escape, they are stored at once, and
+// otherwise each is expanded, with or without escapes, without a branch.
+// The four are named one by one, not looped over in an array: a loop that
+// the compiler does not unroll keeps such an array in memory, which on
+// WebAssembly is its stack in the module's memory.
+inline constexpr size_t group = 4 * block;
+
+SCHEME_SHUFFLES_TARGET inline uint8_t* expand_codes(bytes v, uint8_t* o) {
     const bytes escaped = escaped_lanes(v);
-    const bytes codes = plain_codes(v);
-    if (!wide::any(escaped)) {
-        wide::store(o, codes);
-        return o + block;
+    return expand_block(wide::select(escaped, v - escape_offset, plain_codes(v)), escaped, o);
+}
+
+SCHEME_SHUFFLES_TARGET inline uint8_t* encode_group(const uint8_t* p, uint8_t* o) {
+    const bytes v0 = wide::load(p), v1 = wide::load(p + block), v2 = wide::load(p + 2 * block),
+                v3 = wide::load(p + 3 * block);
+    if (!wide::any(escaped_lanes(v0) | escaped_lanes(v1) | escaped_lanes(v2) | escaped_lanes(v3))) {
+        wide::store(o, plain_codes(v0));
+        wide::store(o + block, plain_codes(v1));
+        wide::store(o + 2 * block, plain_codes(v2));
+        wide::store(o + 3 * block, plain_codes(v3));
+        return o + group;
     }
-    return expand_block(wide::select(escaped, v - escape_offset, codes), escaped, o);
+    o = expand_codes(v0, o);
+    o = expand_codes(v1, o);
+    o = expand_codes(v2, o);
+    return expand_codes(v3, o);
 }
 
 // Writes the kept lanes m of one block.  Stores 8 bytes at o for each eight
@@ -53,24 +73,51 @@ SCHEME_SHUFFLES_TARGET inline uint8_t* compact_block(bytes values, unsigned m, u
     return o + compact.length[m1];
 }
 
-// The lanes that give something are those that are not special, and the
-// operands.  An escape_byte that is itself an operand is rare: left to the
-// byte-wise loop.
-SCHEME_SHUFFLES_TARGET inline uint8_t* decode_block(const uint8_t* p, uint8_t* o, bool& escape) {
-    const bytes v = wide::load(p);
+SCHEME_SHUFFLES_TARGET inline unsigned special_lanes(bytes v) {
+    return lane_bits((bytes)(shuffle(wide::load(special.by_nibble), v & 0x0F) == v));
+}
+
+// The lanes that give something are those that are not special, s, and the
+// operands.  open says whether an escape before the block is open, and is
+// set to whether the block leaves one open.  An escape_byte that is itself
+// an operand sets odd, and what is written then is not kept.
+SCHEME_SHUFFLES_TARGET inline uint8_t* compact_values(bytes v, unsigned s, bool& open, bool& odd,
+                                                      uint8_t* o) {
     const bytes escapes = wide::eq(v, escape_byte);
     const unsigned e = lane_bits(escapes);
-    const unsigned s = lane_bits((bytes)(shuffle(wide::load(special.by_nibble), v & 0x0F) == v));
-    if ((s | unsigned(escape)) == 0) {
-        wide::store(o, plain_values(v));
-        return o + block;
-    }
-    const unsigned operands = operand_lanes(e, escape);
-    if (e & operands) return nullptr;
+    const unsigned operands = operand_lanes(e, open);
+    odd |= (e & operands) != 0;
     const bytes values =
-        wide::select(wide::shift_up(escapes, escape), v + escape_offset, plain_values(v));
-    escape = e >> (block - 1);
+        wide::select(wide::shift_up(escapes, open), v + escape_offset, plain_values(v));
+    open = e >> (block - 1);
     return compact_block(values, ~s | operands, o);
+}
+
+// In groups of four blocks, as encode_group is, for the same reason: where
+// no lane of them is special and no escape is open, they are stored at
+// once, and otherwise each is compacted.  An escape_byte that is itself an
+// operand is rare: the group is then left to the byte-wise loop, which
+// writes over what was written here.
+SCHEME_SHUFFLES_TARGET inline uint8_t* decode_group(const uint8_t* p, uint8_t* o, bool& escape) {
+    const bytes v0 = wide::load(p), v1 = wide::load(p + block), v2 = wide::load(p + 2 * block),
+                v3 = wide::load(p + 3 * block);
+    const unsigned s0 = special_lanes(v0), s1 = special_lanes(v1), s2 = special_lanes(v2),
+                   s3 = special_lanes(v3);
+    if ((s0 | s1 | s2 | s3 | unsigned(escape)) == 0) {
+        wide::store(o, plain_values(v0));
+        wide::store(o + block, plain_values(v1));
+        wide::store(o + 2 * block, plain_values(v2));
+        wide::store(o + 3 * block, plain_values(v3));
+        return o + group;
+    }
+    bool open = escape, odd = false;
+    o = compact_values(v0, s0, open, odd, o);
+    o = compact_values(v1, s1, open, odd, o);
+    o = compact_values(v2, s2, open, odd, o);
+    o = compact_values(v3, s3, open, odd, o);
+    if (odd) return nullptr;
+    escape = open;
+    return o;
 }
 
 }  // namespace
@@ -97,12 +144,12 @@ bool have_shuffles() { return true; }
 
 SCHEME_SHUFFLES_TARGET size_t encode_shuffles(encoder& state, const uint8_t* in, size_t n,
                                               uint8_t* out) {
-    return encode_in_blocks<block, encode_block>(state, in, n, out);
+    return encode_in_blocks<group, encode_group>(state, in, n, out);
 }
 
 SCHEME_SHUFFLES_TARGET size_t decode_shuffles(decoder& state, const uint8_t* in, size_t n,
                                               uint8_t* out) {
-    return decode_in_blocks<block, decode_block>(state, in, n, out);
+    return decode_in_blocks<group, decode_group>(state, in, n, out);
 }
 
 }  // namespace scheme::detail
