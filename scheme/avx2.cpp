@@ -5,8 +5,9 @@
 #include "paths.h"
 
 #ifdef SCHEME_AVX2_PATH
-#include <cpuid.h>
 #include <immintrin.h>
+
+#include "cpu.h"
 
 namespace scheme::detail {
 namespace {
@@ -144,23 +145,10 @@ SCHEME_AVX2_TARGET inline uint8_t* decode_block(const uint8_t* p, uint8_t* o, bo
 }  // namespace
 
 // The processor has AVX2 and POPCNT, and the system saves the YMM registers
-// (OSXSAVE, and XCR0 has the SSE and AVX state).  Kept as have_shuffles
-// keeps its answer.
+// (OSXSAVE, and XCR0 has the SSE and AVX state).
 bool have_avx2() {
-    static int known = -1;
-    int k = __atomic_load_n(&known, __ATOMIC_RELAXED);
-    if (k < 0) {
-        unsigned a, b, c, d;
-        k = 0;
-        const unsigned leaf1 = bit_OSXSAVE | bit_AVX | bit_POPCNT;
-        if (__get_cpuid(1, &a, &b, &c, &d) && (c & leaf1) == leaf1) {
-            unsigned lo, hi;
-            __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-            if ((lo & 6) == 6 && __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2)) k = 1;
-        }
-        __atomic_store_n(&known, k, __ATOMIC_RELAXED);
-    }
-    return k != 0;
+    return processor_has_once<processor_features{
+        .leaf1_ecx = bit_AVX | bit_POPCNT, .leaf7_ebx = bit_AVX2, .saved = saves_ymm}>();
 }
 
 SCHEME_AVX2_TARGET size_t encode_avx2(encoder& state, const uint8_t* in, size_t n, uint8_t* out) {

@@ -7,8 +7,9 @@
 #include "paths.h"
 
 #ifdef SCHEME_AVX512_PATH
-#include <cpuid.h>
 #include <immintrin.h>
+
+#include "cpu.h"
 
 namespace scheme::detail {
 namespace {
@@ -81,26 +82,12 @@ SCHEME_AVX512_TARGET inline uint8_t* decode_block(const uint8_t* p, uint8_t* o, 
 
 // The processor has AVX-512 F, BW and VBMI2, BMI2 and POPCNT, and the system
 // saves the ZMM and mask registers (OSXSAVE, and XCR0 has the SSE, AVX,
-// opmask and both ZMM states).  Kept as have_avx2 keeps its answer.
+// opmask and both ZMM states).
 bool have_avx512() {
-    static int known = -1;
-    int k = __atomic_load_n(&known, __ATOMIC_RELAXED);
-    if (k < 0) {
-        unsigned a, b, c, d;
-        k = 0;
-        const unsigned leaf1 = bit_OSXSAVE | bit_POPCNT;
-        const unsigned leaf7b = bit_AVX512F | bit_AVX512BW | bit_BMI2;
-        constexpr unsigned saved = 0xE6;  // XMM, YMM, opmask, ZMM 0-15 high, ZMM 16-31
-        if (__get_cpuid(1, &a, &b, &c, &d) && (c & leaf1) == leaf1) {
-            unsigned lo, hi;
-            __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-            if ((lo & saved) == saved && __get_cpuid_count(7, 0, &a, &b, &c, &d) &&
-                (b & leaf7b) == leaf7b && (c & bit_AVX512VBMI2))
-                k = 1;
-        }
-        __atomic_store_n(&known, k, __ATOMIC_RELAXED);
-    }
-    return k != 0;
+    return processor_has_once<processor_features{.leaf1_ecx = bit_POPCNT,
+                                                 .leaf7_ebx = bit_AVX512F | bit_AVX512BW | bit_BMI2,
+                                                 .leaf7_ecx = bit_AVX512VBMI2,
+                                                 .saved = saves_zmm}>();
 }
 
 SCHEME_AVX512_TARGET size_t encode_avx512(encoder& state, const uint8_t* in, size_t n,

@@ -8,7 +8,7 @@
 
 #ifdef SCHEME_SHUFFLES
 #ifdef __x86_64__
-#include <cpuid.h>
+#include "cpu.h"
 #endif
 
 namespace scheme::detail {
@@ -128,16 +128,7 @@ SCHEME_SHUFFLES_TARGET inline uint8_t* decode_group(const uint8_t* p, uint8_t* o
 // link-time optimised build can miss.  The answer is kept in an atomic,
 // relaxed: threads that ask at once each find the same answer, and none
 // sees a half-made one.
-bool have_shuffles() {
-    static int known = -1;  // the host's answer, asked once
-    int k = __atomic_load_n(&known, __ATOMIC_RELAXED);
-    if (k < 0) {
-        unsigned a, b, c, d;
-        k = __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3) ? 1 : 0;
-        __atomic_store_n(&known, k, __ATOMIC_RELAXED);
-    }
-    return k != 0;
-}
+bool have_shuffles() { return processor_has_once<processor_features{.leaf1_ecx = bit_SSSE3}>(); }
 #else
 bool have_shuffles() { return true; }
 #endif
