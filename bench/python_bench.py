@@ -16,7 +16,8 @@
     for line in open(plain, 'rt');
   - two threads coding MIB MiB each, beside one: the module, the C call
     into new memory, and the C call into warm memory, which needs no new
-    pages and so shows what the machine's memory gives two coders at once.
+    pages and so shows what the machine's memory gives two coders at once;
+    and the module in two processes, each its own address space.
 
 The threads need a free processor each: unless it is started on two
 (taskset -c A,B), the bench pins itself to the two idlest processors it
@@ -94,6 +95,43 @@ def in_threads(calls):
         th.start()
     for th in threads:
         th.join()
+
+
+class Workers:
+    """Processes forked once, each making its call whenever it is told to:
+    the same calls in two address spaces, beside two threads in one."""
+
+    def __init__(self, calls):
+        self.pipes, self.pids = [], []
+        for call in calls:
+            go_read, go_write = os.pipe()
+            done_read, done_write = os.pipe()
+            pid = os.fork()
+            if pid == 0:
+                os.close(go_write)
+                os.close(done_read)
+                while os.read(go_read, 1):
+                    call()
+                    os.write(done_write, b"d")
+                os._exit(0)
+            os.close(go_read)
+            os.close(done_write)
+            self.pipes.append((go_write, done_read))
+            self.pids.append(pid)
+
+    def __call__(self):
+        for go, _ in self.pipes:
+            os.write(go, b"g")
+        for _, done in self.pipes:
+            if not os.read(done, 1):
+                raise RuntimeError("a worker process died")
+
+    def close(self):
+        for go, done in self.pipes:
+            os.close(go)
+            os.close(done)
+        for pid in self.pids:
+            os.waitpid(pid, 0)
 
 
 def main():
@@ -221,13 +259,20 @@ def main():
     for name, first, other in ways:
         calls.append((name + " 1", first))
         calls.append((name + " 2", lambda a=first, b=other: in_threads((a, b))))
-    t = median_times(calls, rounds, primed=True)
+    workers = Workers(ways[0][1:])
+    try:
+        t = median_times(calls + [("processes", workers)], rounds, primed=True)
+    finally:
+        workers.close()
     print()
     print("%-40s %9s %9s %7s" % ("random, each thread its own", "1 thread", "2 threads",
                                  "x"))
     for name, _, _ in ways:
         one, two = t[name + " 1"], t[name + " 2"]
         print("%-40s %9.4f %9.4f %7.2f" % (name, one, two, two / one))
+    one = t[ways[0][0] + " 1"]
+    print("%-40s %9.4f %9.4f %7.2f" % ("Python scramble, in 2 processes", one,
+                                       t["processes"], t["processes"] / one))
 
     # Memory left free for a while may be handed back to the host where the
     # machine is virtual and reports its free pages; its next first use then
