@@ -1,12 +1,15 @@
 // The reading side: a File read through File.stream(), its pieces handed
-// to the coding side (to) as they come, never more than `ahead` bytes past
-// what it has taken.  It runs in a Worker of its own, so that reading and
-// coding overlap, or on the page where a Worker cannot read a file (WebKit
-// with a page opened from file:).  The page's port hears of its end or its
+// to the coding side (to) about a MiB to a message, moved, not copied, never
+// more than `ahead` bytes past what it has taken: a message costs more than
+// coding a piece of 64 KiB, which is what the engines mostly give.  It runs
+// in a Worker of its own, so that reading and coding overlap, or on the
+// page where a Worker cannot read a file (WebKit with a page opened from
+// file:).  The page's port hears of its end or its
 // failure.  A message 'probe' with a Blob asks whether this side can read
 // one.
 function read(page) {
   const ahead = 16 << 20;
+  const sendBytes = 1 << 20;
   let to = null;
   let job = null;
 
@@ -35,18 +38,29 @@ function read(page) {
   async function run({ id, file }) {
     const current = { id, reader: file.stream().getReader(), sent: 0, taken: 0, cancelled: false, wake: null };
     job = current;
+    let pieces = [];
+    let held = 0;
+    const send = () => {
+      to.postMessage({ id, pieces }, pieces.map((p) => p.buffer));
+      current.sent += held;
+      pieces = [];
+      held = 0;
+    };
     try {
       for (;;) {
         const { done, value } = await current.reader.read();
         if (current.cancelled) return;
         if (done) break;
-        current.sent += value.length;
-        to.postMessage({ id, bytes: value }, [value.buffer]);
+        pieces.push(value);
+        held += value.length;
+        if (held < sendBytes) continue;
+        send();
         while (current.sent - current.taken > ahead && !current.cancelled)
           await new Promise((wake) => { current.wake = wake; });
         current.wake = null;
         if (current.cancelled) return;
       }
+      if (held > 0) send();
       to.postMessage({ id, end: true });
     } catch (e) {
       if (!current.cancelled) page.postMessage({ type: 'unread', id, message: String(e && e.message || e) });
@@ -168,8 +182,10 @@ function serve(port) {
         if (current.cancelled) return;
         const m = current.input.shift();
         if (m.end) break;
-        read += m.bytes.length;
-        coder.update(m.bytes, emit);
+        for (const bytes of m.pieces) {
+          read += bytes.length;
+          coder.update(bytes, emit);
+        }
         if (read - reported >= 1 << 20) {
           from.postMessage({ id, taken: read });
           reported = read;
