@@ -106,6 +106,8 @@ export function bind(wasm) {
 
   // One stream one way; code() and end() hand each piece of output, a view
   // of the module's memory, to take(), which copies it before the next call.
+  // The state is lent to the module for each call and taken back before
+  // take() runs, so that take() may use other coders, or throw.
   class Stream {
     constructor(scramble, crlf, name) {
       this.scramble = scramble;
@@ -114,21 +116,21 @@ export function bind(wasm) {
       this.state = new Uint8Array(4);
       this.pending = null;
       this.filled = 0;
-      this.ended = false;
+      this.ended = null;  // or what ended it, for a message
     }
 
     code(bytes, take) {
       const c = open();
       const m = c.memory;
-      m.set(this.state, c.state);
       for (let at = 0; at < bytes.length;) {
         const n = Math.min(c.capacity, bytes.length - at);
+        m.set(this.state, c.state);
         m.set(bytes.subarray(at, at + n), c.input);
         const w = this.scramble ? c.e.encode(n, this.crlf) : c.e.decode(n, this.crlf);
-        if (w > 0) take(m.subarray(c.output, c.output + w));
+        this.state.set(m.subarray(c.state, c.state + 4));
         at += n;
+        if (w > 0) take(m.subarray(c.output, c.output + w));
       }
-      this.state.set(m.subarray(c.state, c.state + 4));
     }
 
     push(bytes, take) {
@@ -155,30 +157,53 @@ export function bind(wasm) {
       if (this.filled > 0) this.code(this.pending.subarray(0, this.filled), take);
       this.filled = 0;
       this.pending = null;
-      this.ended = true;
+      this.ended = 'finish()';
       const c = open();
       c.memory.set(this.state, c.state);
-      if (this.scramble) {
-        const w = c.e.encode_end();
-        if (w > 0) take(c.memory.subarray(c.output, c.output + w));
-      } else {
-        c.e.decode_end();
-      }
+      const w = this.scramble ? c.e.encode_end() : (c.e.decode_end(), 0);
+      this.state.set(c.memory.subarray(c.state, c.state + 4));
+      if (w > 0) take(c.memory.subarray(c.output, c.output + w));
     }
 
-    update(value) {
-      if (this.ended) throw new TypeError(`${this.name}.update: called after finish()`);
+    // With take, the output goes to it as views of the module's memory, each
+    // good only until take returns or calls a coder, and nothing is
+    // returned: the caller copies where it likes, with no array made for it.
+    // A take that throws ends the coder, whose input it cannot know was all
+    // taken.
+    update(value, take) {
+      if (this.ended) throw new TypeError(`${this.name}.update: called after ${this.ended}`);
       const bytes = bytesOf(value, `${this.name}.update: the input`);
+      if (take !== undefined) {
+        this.handing(take, 'update', () => this.push(bytes, take));
+        return undefined;
+      }
       const out = new Output(this.filled + bytes.length, `${this.name}.update`);
       this.push(bytes, (view) => out.take(view));
       return out.bytes();
     }
 
-    finish() {
-      if (this.ended) throw new TypeError(`${this.name}.finish: called twice`);
+    finish(take) {
+      if (this.ended === 'finish()') throw new TypeError(`${this.name}.finish: called twice`);
+      if (this.ended) throw new TypeError(`${this.name}.finish: called after ${this.ended}`);
+      if (take !== undefined) {
+        this.handing(take, 'finish', () => this.end(take));
+        return undefined;
+      }
       const out = new Output(this.filled, `${this.name}.finish`);
       this.end((view) => out.take(view));
       return out.bytes();
+    }
+
+    handing(take, call, work) {
+      if (typeof take !== 'function')
+        throw new TypeError(`${this.name}.${call}: take must be a function, not ${described(take)}`);
+      try {
+        work();
+      } catch (e) {
+        this.ended = 'a take that threw';
+        this.pending = null;
+        throw e;
+      }
     }
   }
 
@@ -196,15 +221,15 @@ export function bind(wasm) {
   class Scrambler {
     #s;
     constructor(options) { this.#s = new Stream(true, crlfOf(options, 'Scrambler'), 'Scrambler'); }
-    update(bytes) { return this.#s.update(bytes); }
-    finish() { return this.#s.finish(); }
+    update(bytes, take) { return this.#s.update(bytes, take); }
+    finish(take) { return this.#s.finish(take); }
   }
 
   class Unscrambler {
     #s;
     constructor(options) { this.#s = new Stream(false, crlfOf(options, 'Unscrambler'), 'Unscrambler'); }
-    update(bytes) { return this.#s.update(bytes); }
-    finish() { return this.#s.finish(); }
+    update(bytes, take) { return this.#s.update(bytes, take); }
+    finish(take) { return this.#s.finish(take); }
   }
 
   const transformer = (s) => ({

@@ -13,6 +13,9 @@ export interface Options {
   crlf?: boolean;
 }
 
+/** Where a coder hands its output when given one: a view of the codec's memory, good until it returns or calls a coder. */
+export type Take = (view: Uint8Array) => void;
+
 /** Whether the coders run the SIMD build of the codec, which is used wherever the engine validates it. */
 export declare const simd: boolean;
 
@@ -27,8 +30,16 @@ export declare class Scrambler {
   constructor(options?: Options);
   /** The output that this piece makes, which may be empty; a TypeError after finish(). */
   update(bytes: Bytes): Uint8Array<ArrayBuffer>;
+  /**
+   * The output that this piece makes, handed to take in views that hold only
+   * until take returns or calls a coder (copy what you keep); no array is made
+   * for it.  A take that throws ends the coder.
+   */
+  update(bytes: Bytes, take: Take): undefined;
   /** The rest of the output; the coder takes nothing after it. */
   finish(): Uint8Array<ArrayBuffer>;
+  /** The rest of the output, handed to take as update(bytes, take) hands it. */
+  finish(take: Take): undefined;
 }
 
 /** A scrambled text unscrambled in pieces of any size: the output is the same however the input is split. */
@@ -36,8 +47,16 @@ export declare class Unscrambler {
   constructor(options?: Options);
   /** The output that this piece makes, which may be empty; a TypeError after finish(). */
   update(bytes: Bytes): Uint8Array<ArrayBuffer>;
+  /**
+   * The output that this piece makes, handed to take in views that hold only
+   * until take returns or calls a coder (copy what you keep); no array is made
+   * for it.  A take that throws ends the coder.
+   */
+  update(bytes: Bytes, take: Take): undefined;
   /** The rest of the output; the coder takes nothing after it. */
   finish(): Uint8Array<ArrayBuffer>;
+  /** The rest of the output, handed to take as update(bytes, take) hands it. */
+  finish(take: Take): undefined;
 }
 
 /** Scrambles a stream of byte chunks: `file.stream().pipeThrough(new ScrambleStream())`. */

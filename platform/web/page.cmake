@@ -1,10 +1,12 @@
-# cmake -DTEMPLATE=page.html -DSTYLE=page.css -DCODER=coder.js -DSCRIPT=page.js
-#   -DPLAIN=codec.wasm -DSIMD=codec_simd.wasm -DVERSION=V -DOUT=scramble.html
-#   -P page.cmake
-# The page as one file: the style and the script (the coding side, then the
-# page's own) inline, both modules in
+# cmake -DTEMPLATE=page.html -DSTYLE=page.css -DCODER=js/coder.js
+#   -DWORKERS=workers.js -DSCRIPT=page.js -DPLAIN=codec.wasm
+#   -DSIMD=codec_simd.wasm -DVERSION=V -DOUT=scramble.html -P page.cmake
+# The page as one file: the style and the script inline, both modules in
 # base64, and a Content-Security-Policy that lets in that style and that
-# script by their hashes and nothing else.
+# script by their hashes and nothing else.  The script is the JavaScript
+# package's coders (its coder.js, made a function, scrambleCodec(), whose
+# source also goes into each Worker), then the reading and coding sides,
+# then the page's own.
 # The policies of this CMake: with the old ones, "@NAME@" would be a
 # variable's value.
 cmake_minimum_required(VERSION 3.18)
@@ -21,8 +23,25 @@ endfunction()
 file(READ "${TEMPLATE}" page)
 file(READ "${STYLE}" style)
 file(READ "${CODER}" coder)
+file(READ "${WORKERS}" workers)
 file(READ "${SCRIPT}" script)
-string(PREPEND script "${coder}")
+# A module's exports become the function's result: a classic script, which
+# a page from file: can run inline, cannot import.
+string(REGEX MATCHALL "\nexport (function|const|class) [A-Za-z_0-9$]+" exported "\n${coder}")
+set(names "")
+foreach(e IN LISTS exported)
+  string(REGEX REPLACE ".* " "" name "${e}")
+  list(APPEND names "${name}")
+endforeach()
+if(NOT "bind" IN_LIST names)
+  message(FATAL_ERROR "${CODER} exports no bind")
+endif()
+list(JOIN names ", " names)
+string(REPLACE "\nexport " "\n" coder "\n${coder}")
+if(coder MATCHES "\n(import|export)[ {]")
+  message(FATAL_ERROR "${CODER} imports or exports in a way this cannot make a function of")
+endif()
+set(script "'use strict';\n\nfunction scrambleCodec() {${coder}\nreturn { ${names} };\n}\n\n${workers}${script}")
 base64_of_file("${PLAIN}" plain)
 base64_of_file("${SIMD}" simd)
 csp_hash("${style}" style_hash)

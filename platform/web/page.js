@@ -15,13 +15,6 @@ const canSave = typeof window.showSaveFilePicker === 'function';
 const textAtOnce = 1 << 18;
 const textPause = 300;
 
-function bytesOfBase64(text) {
-  const s = atob(text.trim());
-  const bytes = new Uint8Array(s.length);
-  for (let i = 0; i < s.length; i++) bytes[i] = s.charCodeAt(i);
-  return bytes;
-}
-
 function sizeText(n) {
   if (n < 1024) return n === 1 ? '1 byte' : `${n} bytes`;
   const units = ['KiB', 'MiB', 'GiB', 'TiB'];
@@ -53,16 +46,6 @@ function utf8Text(bytes, cut) {
   } catch (e) {
     return null;
   }
-}
-
-function concat(parts) {
-  const whole = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-  let at = 0;
-  for (const p of parts) {
-    whole.set(p, at);
-    at += p.length;
-  }
-  return whole;
 }
 
 // Unscrambled, a name that would be left with no extension gets .txt, so
@@ -107,7 +90,7 @@ function makeLink(e) {
 
 // --- the text box
 
-let textCodec = null;
+let codec = null;  // the package's coders, on this thread
 let textLong = false;  // the text was long when last read
 let textTimer = 0;
 let texts = 0;
@@ -157,7 +140,7 @@ function typed() {
 }
 
 function scrambleText() {
-  if (!textCodec) return;
+  if (!codec) return;
   const value = $('text').value;
   if (value.length > textAtOnce && port) {
     textLong = true;
@@ -173,12 +156,7 @@ function scrambleText() {
     setDownload('text-download', null);
     return;
   }
-  const parts = [];
-  const keep = (view) => parts.push(view.slice());
-  const coder = new Coder(textCodec, true);
-  coder.push(bytes, keep);
-  coder.end(keep);
-  showText(bytes.length, concat(parts));
+  showText(bytes.length, codec.scramble(bytes));
 }
 
 // --- files
@@ -196,7 +174,7 @@ async function startSide(run, test) {
   let url = null;
   let worker = null;
   try {
-    const source = `'use strict';\n${Coder}\n${run}\n${run.name}(self);\n`;
+    const source = `'use strict';\n${scrambleCodec}\n${run}\n${run.name}(self);\n`;
     url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
     worker = new Worker(url);
     const started = new Promise((resolve, reject) => {
@@ -458,8 +436,9 @@ async function main() {
     showError('This browser cannot run WebAssembly, which this page needs to scramble.');
     return;
   }
-  const plain = bytesOfBase64($('codec-plain').textContent);
-  const simd = bytesOfBase64($('codec-simd').textContent);
+  const { bind, bytesOfBase64 } = scrambleCodec();
+  const plain = bytesOfBase64($('codec-plain').textContent.trim());
+  const simd = bytesOfBase64($('codec-simd').textContent.trim());
   const wasm = WebAssembly.validate(simd) ? simd : plain;
   const kind = wasm === simd ? 'WebAssembly with SIMD' : 'WebAssembly';
 
@@ -486,7 +465,9 @@ async function main() {
   });
 
   try {
-    textCodec = (await WebAssembly.instantiate(wasm)).instance.exports;
+    const coders = bind(wasm);
+    coders.scramble(new Uint8Array(0));  // the module is made here, or fails here
+    codec = coders;
   } catch (e) {
     showError(`The codec could not be started: ${e.message}. The page may have been changed` +
       ' since it was made, or this browser does not allow WebAssembly here.');

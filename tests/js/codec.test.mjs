@@ -101,6 +101,19 @@ async function drained(stream) {
   return concat(parts);
 }
 
+// The output of a coder that hands it to take, copied as it comes, each
+// view overwritten once taken, as the module's next call would.
+function handed(coder, parts) {
+  const out = [];
+  const take = (view) => {
+    out.push(Buffer.from(view));
+    view.fill(0xee);
+  };
+  for (const part of parts) assert.equal(coder.update(part, take), undefined);
+  assert.equal(coder.finish(take), undefined);
+  return Buffer.concat(out);
+}
+
 const kinds = { plain: bind(bytesOfBase64(wasm.plain)), simd: bind(bytesOfBase64(wasm.simd)) };
 
 test('the SIMD module is the one chosen where it validates', () => {
@@ -130,6 +143,7 @@ for (const [kind, api] of Object.entries(kinds)) {
               for (const part of parts(input)) out.push(coder.update(part));
               out.push(coder.finish());
               assert.deepEqual(concat(out), want, `${what}, ${split}`);
+              assert.deepEqual(handed(new Coder(options), parts(input)), want, `${what}, ${split}, handed to take`);
             }
             const got = await drained(readable(randomPieces(input, input.length + 5)).pipeThrough(new Stream(options)));
             assert.deepEqual(got, want, `${what}, streamed in pieces of random sizes`);
@@ -178,6 +192,32 @@ for (const [kind, api] of Object.entries(kinds)) {
       });
     });
 
+    test('a take that uses other coders, or throws', () => {
+      const text = b(sample('letter.txt'), '\t', randomBytes(3 * MiB, 9), '\t');
+      const want = program('scramble', false, text);
+      const other = new api.Unscrambler();
+      const otherOut = [];
+      const out = [];
+      const coder = new api.Scrambler();
+      // The view is the module's memory, which the other calls overwrite.
+      const take = (view) => {
+        const copy = Buffer.from(view);
+        out.push(copy);
+        api.scramble(b('xxxxxxxxx\t'));
+        otherOut.push(other.update(copy.subarray(0, 3)));
+      };
+      for (const part of pieces(text, 1536 << 10)) coder.update(part, take);
+      coder.finish(take);
+      assert.deepEqual(Buffer.concat(out), want);
+      otherOut.push(other.finish());
+      assert.deepEqual(concat(otherOut), program('unscramble', false, concat(out.map((p) => p.subarray(0, 3)))));
+
+      const failing = new api.Unscrambler();
+      assert.throws(() => failing.update(want, () => { throw new Error('full'); }), { message: 'full' });
+      assert.throws(() => failing.update(want), (e) => e instanceof TypeError && e.message === 'Unscrambler.update: called after a take that threw');
+      assert.throws(() => failing.finish(), (e) => e instanceof TypeError && e.message === 'Unscrambler.finish: called after a take that threw');
+    });
+
     test('the kinds of input taken, with their offsets', () => {
       const text = b('xyz', sample('letter.txt'), 'xyz');
       const want = program('scramble', false, sample('letter.txt'));
@@ -208,6 +248,8 @@ test('errors name what was wrong', async () => {
     [() => new Unscrambler().update('x'), TypeError, /^Unscrambler\.update: the input must be/],
     [() => { const s = new Scrambler(); s.finish(); s.update(new Uint8Array(1)); }, TypeError, /^Scrambler\.update: called after finish\(\)$/],
     [() => { const s = new Unscrambler(); s.finish(); s.finish(); }, TypeError, /^Unscrambler\.finish: called twice$/],
+    [() => new Scrambler().update(new Uint8Array(1), 'out'), TypeError, /^Scrambler\.update: take must be a function, not a string$/],
+    [() => new Unscrambler().finish(null), TypeError, /^Unscrambler\.finish: take must be a function, not null$/],
   ];
   for (const [call, type, message] of cases) assert.throws(call, (e) => e instanceof type && message.test(e.message), String(call));
   // A stream given a string errors with the same TypeError.

@@ -41,10 +41,12 @@ test('npm pack, install and use', () => {
   assert.equal(out.plain, out.again);
   assert.equal(out.streamed, out.again);
   assert.match(out.secret, /^[0-9a-f]{40,}$/);
+  assert.equal(out.taken, out.secret);
 
   fs.writeFileSync(path.join(project, 'tsconfig.wrong.json'), JSON.stringify({ extends: './tsconfig.json', files: ['wrong.ts'] }));
   const wrong = spawnSync(tsc, ['--noEmit', '-p', 'tsconfig.wrong.json'], { cwd: project, encoding: 'utf8' });
   assert.notEqual(wrong.status, 0);
   assert.match(wrong.stdout, /wrong\.ts\(4,10\): error TS2345/);
   assert.match(wrong.stdout, /wrong\.ts\(5,17\): error TS2322/);
+  assert.match(wrong.stdout, /wrong\.ts\(6,7\): error TS2322/);
 });

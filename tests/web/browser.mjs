@@ -198,8 +198,8 @@ class WebDriverPage {
     }, text);
   }
 
-  // WebKit's driver has been seen to leave a screenshot unanswered, late in
-  // a long run: that costs the picture, not the test.
+  // WebKit's driver leaves a screenshot of a page with no height unanswered
+  // (see newPage): that costs the picture, not the test.
   async screenshot(file) {
     let timer;
     const late = new Promise((resolve) => { timer = setTimeout(resolve, 20000, null); });
@@ -382,7 +382,17 @@ async function startWebKit(found, downloads, profile, { dark, script }) {
     name: 'webkit', downloads, profile, preload: false,
     // Its window is at least 447 px wide.
     minimumWidth: 447,
+    // A window of its own for each page, as puppeteer gives a new page:
+    // MiniBrowser adds a bar to its window for each download, which takes
+    // its height from the page, and a page with none left gets no answer to
+    // a screenshot.
     async newPage({ width = 1000, height = 900 } = {}) {
+      const old = await driver.getWindowHandle();
+      await driver.switchTo().newWindow('window');
+      const fresh = await driver.getWindowHandle();
+      await driver.switchTo().window(old);
+      await driver.close();
+      await driver.switchTo().window(fresh);
       await driver.manage().window().setRect({ width, height });
       return new WebDriverPage(engine, driver);
     },

@@ -1,16 +1,16 @@
 // The page's codec under node: both modules that the page carries, driven by
-// the page's own Coder, against scramble and unscramble on the same bytes,
+// the coders it carries (the package's), against scramble and unscramble on the same bytes,
 // fed in pieces of 1, 7, 4096 bytes and 1 MiB, and of random sizes, with
 // every end-of-input case.
-// usage: node codec_test.mjs PAGE BIN_DIR SAMPLES_DIR CODER_JS
+// usage: node codec_test.mjs PAGE BIN_DIR SAMPLES_DIR
 import fs from 'node:fs';
 import path from 'node:path';
-import { loadCoder, pageModules, randomBytes, run, tally, textBytes } from './support.mjs';
+import { pageCoders, pageModules, randomBytes, run, tally, textBytes } from './support.mjs';
 
-const [page, bin, samples, coderFile] = process.argv.slice(2);
+const [page, bin, samples] = process.argv.slice(2);
 const scramble = path.join(bin, 'scramble');
 const unscramble = path.join(bin, 'unscramble');
-const Coder = loadCoder(coderFile);
+const { bind } = pageCoders(page);
 const t = tally();
 const MiB = 1 << 20;
 
@@ -87,7 +87,8 @@ function* randomPieces(bytes, seed) {
   }
 }
 
-// The output of one stream of n bytes, which takes at most 2n + 2.
+// The output of one stream of n bytes, which takes at most 2n + 2, handed
+// over in views of the module's memory as the page's worker takes it.
 function code(codec, encode, parts, n) {
   const out = new Uint8Array(2 * n + 2);
   let used = 0;
@@ -95,9 +96,9 @@ function code(codec, encode, parts, n) {
     out.set(view, used);
     used += view.length;
   };
-  const coder = new Coder(codec, encode);
-  for (const part of parts) coder.push(part, keep);
-  coder.end(keep);
+  const coder = encode ? new codec.Scrambler() : new codec.Unscrambler();
+  for (const part of parts) coder.update(part, keep);
+  coder.finish(keep);
   return out.subarray(0, used);
 }
 
@@ -121,7 +122,7 @@ for (const [kind, bytes] of Object.entries(modules)) {
   const module = new WebAssembly.Module(bytes);
   t.check(`${kind}: the module imports nothing`, WebAssembly.Module.imports(module).length === 0,
     JSON.stringify(WebAssembly.Module.imports(module)));
-  const codec = new WebAssembly.Instance(module).exports;
+  const codec = bind(bytes);
   for (const [encode, cases, program] of [[true, texts, scramble], [false, scrambled, unscramble]]) {
     for (const [name, input] of cases) {
       for (const [split, parts, limit] of splits) {
@@ -136,7 +137,7 @@ for (const [kind, bytes] of Object.entries(modules)) {
   // held, an escape open, a 0x0A waiting.
   const given_up = [[true, b('abcdefgh\t')], [false, b('abcdefgh\xc4')], [false, b('abcdefgh\x0a')]];
   for (const [encode, start] of given_up) {
-    new Coder(codec, encode).push(start, () => {});
+    (encode ? new codec.Scrambler() : new codec.Unscrambler()).update(start);
     const next = encode ? sample('letter.txt') : sample('letter.scr');
     t.same(`${kind}: ${encode ? 'scramble' : 'unscramble'} after a stream given up`,
       run(encode ? scramble : unscramble, next), code(codec, encode, [next], next.length));

@@ -724,6 +724,10 @@ for (const [label, mbs, s] of speeds) console.log(`${label.padEnd(40)} ${mbs.pad
 console.log(`\nthe page's own work for a key typed into 10 MiB of text, ms: ${keyTimes.map((x) => x.toFixed(1)).join(', ')}`);
 console.log(`axe-core ${JSON.parse(fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/package.json'))).version}:`);
 for (const line of axeFound) console.log(`  ${line}`);
+// Every engine leaves each of its screenshots (the folder was emptied at the start).
+const shots = ['page.png', 'page-phone.png', 'page-no-script.png',
+  ...['light', 'dark'].flatMap((scheme) => ['desktop', 'phone'].map((form) => `page-${scheme}-${form}.png`))];
+for (const shot of shots) t.check(`a screenshot, ${shot}, was made`, fs.existsSync(path.join(work, shot)));
 console.log(`screenshots in ${engineName}, in ${work}: page.png (letter.scr unscrambled), page-phone.png` +
   ' (at the phone width), page-no-script.png (JavaScript off), page-{light,dark}-{desktop,phone}.png' +
   ' (as axe-core saw them)');

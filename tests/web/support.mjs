@@ -69,10 +69,13 @@ export function pageModules(page) {
   return { plain: block('codec-plain'), simd: block('codec-simd') };
 }
 
-// The page's Coder class, from its source.
-export function loadCoder(file) {
-  return vm.runInThisContext(`(() => { ${fs.readFileSync(file, 'utf8')}\nreturn Coder; })()`,
-    { filename: file });
+// The package's coders as the page carries them: scrambleCodec(), from the
+// page's own script.
+export function pageCoders(page) {
+  const html = fs.readFileSync(page, 'utf8');
+  const m = html.match(/\nfunction scrambleCodec\(\) \{[\s\S]*?\nreturn \{[^}]*\};\n\}\n/);
+  if (!m) throw new Error(`${page} has no scrambleCodec()`);
+  return vm.runInThisContext(`(${m[0].trim()})()`, { filename: `${page}: scrambleCodec` });
 }
 
 export function hex(bytes, at = 0, n = 16) {

@@ -15,6 +15,12 @@ const u = new Unscrambler({});
 const plain: Uint8Array<ArrayBuffer>[] = pieces.map((p) => u.update(p));
 plain.push(u.finish());
 
+// The output handed over in views, copied as they come.
+const views: number[] = [];
+const t = new Scrambler(options);
+const none: undefined = t.update(text, (view: Uint8Array) => { views.push(...view); });
+t.finish((view) => { views.push(...view); });
+
 const streamed = await new Response(new Blob([text]).stream().pipeThrough(new ScrambleStream())
   .pipeThrough(new UnscrambleStream())).arrayBuffer();
 
@@ -22,6 +28,7 @@ const hex = (b: Uint8Array): string => Array.from(b, (x) => x.toString(16).padSt
 console.log(JSON.stringify({
   simd,
   secret: hex(secret),
+  taken: none === undefined ? hex(Uint8Array.from(views)) : 'update returned something',
   again: new TextDecoder().decode(again),
   plain: new TextDecoder().decode(new Uint8Array(await new Blob(plain).arrayBuffer())),
   streamed: new TextDecoder().decode(streamed),

@@ -1,60 +1,15 @@
-'use strict';
-
-// One stream through the codec module, one way, as scramble and unscramble
-// run theirs: a new state, pieces of any size, then the end step.  Pieces
-// are gathered in the module's input buffer and coded a full buffer at a
-// time, so that small pieces cost no more calls than large ones.  Output
-// goes to emit(view), a view of the module's memory that holds only until
-// the next call.
-class Coder {
-  constructor(codec, scramble) {
-    this.codec = codec;
-    this.scramble = scramble;
-    this.memory = new Uint8Array(codec.memory.buffer);
-    this.input = codec.input();
-    this.output = codec.output();
-    this.state = codec.state();
-    this.capacity = codec.capacity();
-    this.filled = 0;
-    this.memory.fill(0, this.state, this.state + 4);
-  }
-
-  flush(emit) {
-    const n = this.scramble ? this.codec.encode(this.filled, 0) : this.codec.decode(this.filled, 0);
-    this.filled = 0;
-    if (n > 0) emit(this.memory.subarray(this.output, this.output + n));
-  }
-
-  push(bytes, emit) {
-    for (let at = 0; at < bytes.length;) {
-      const n = Math.min(this.capacity - this.filled, bytes.length - at);
-      this.memory.set(bytes.subarray(at, at + n), this.input + this.filled);
-      this.filled += n;
-      at += n;
-      if (this.filled === this.capacity) this.flush(emit);
-    }
-  }
-
-  end(emit) {
-    if (this.filled > 0) this.flush(emit);
-    if (!this.scramble) {
-      this.codec.decode_end();
-      return;
-    }
-    const n = this.codec.encode_end();
-    if (n > 0) emit(this.memory.subarray(this.output, this.output + n));
-  }
-}
-
 // The reading side: a File read through File.stream(), its pieces handed
-// to the coding side (to) as they come, never more than `ahead` bytes past
-// what it has taken.  It runs in a Worker of its own, so that reading and
-// coding overlap, or on the page where a Worker cannot read a file (WebKit
-// with a page opened from file:).  The page's port hears of its end or its
+// to the coding side (to) about a MiB to a message, moved, not copied, never
+// more than `ahead` bytes past what it has taken: a message costs more than
+// coding a piece of 64 KiB, which is what the engines mostly give.  It runs
+// in a Worker of its own, so that reading and coding overlap, or on the
+// page where a Worker cannot read a file (WebKit with a page opened from
+// file:).  The page's port hears of its end or its
 // failure.  A message 'probe' with a Blob asks whether this side can read
 // one.
 function read(page) {
   const ahead = 16 << 20;
+  const sendBytes = 1 << 20;
   let to = null;
   let job = null;
 
@@ -83,18 +38,29 @@ function read(page) {
   async function run({ id, file }) {
     const current = { id, reader: file.stream().getReader(), sent: 0, taken: 0, cancelled: false, wake: null };
     job = current;
+    let pieces = [];
+    let held = 0;
+    const send = () => {
+      to.postMessage({ id, pieces }, pieces.map((p) => p.buffer));
+      current.sent += held;
+      pieces = [];
+      held = 0;
+    };
     try {
       for (;;) {
         const { done, value } = await current.reader.read();
         if (current.cancelled) return;
         if (done) break;
-        current.sent += value.length;
-        to.postMessage({ id, bytes: value }, [value.buffer]);
+        pieces.push(value);
+        held += value.length;
+        if (held < sendBytes) continue;
+        send();
         while (current.sent - current.taken > ahead && !current.cancelled)
           await new Promise((wake) => { current.wake = wake; });
         current.wake = null;
         if (current.cancelled) return;
       }
+      if (held > 0) send();
       to.postMessage({ id, end: true });
     } catch (e) {
       if (!current.cancelled) page.postMessage({ type: 'unread', id, message: String(e && e.message || e) });
@@ -111,16 +77,16 @@ function read(page) {
 // more than a few batches go ahead of the page's acknowledgements, so that
 // a large file takes no more memory than that; where it keeps the result,
 // it keeps the batches as they come.  The end gives the size of the output
-// and its first `head` bytes.  A text from the text box is coded whole,
-// by a module instance of its own, so that it may come in the middle of a
-// file.
+// and its first `head` bytes.  The coders are the package's own (bound by
+// scrambleCodec(), put before this in the page and in each Worker's
+// source), each with its own state, so that a text from the text box may
+// be coded in the middle of a file.
 function serve(port) {
   const batchBytes = 4 << 20;
   const ahead = 4;
   const stock = 4;  // blank batches kept, made by the page
   const blanks = [];
   let codec = null;
-  let textCodec = null;
   let from = null;
   let job = null;
 
@@ -132,31 +98,22 @@ function serve(port) {
   };
   port.onmessage = ({ data: m }) => {
     if (m.type === 'init') {
-      Promise.all([WebAssembly.instantiate(m.wasm), WebAssembly.instantiate(m.wasm)]).then(
-        ([files, texts]) => {
-          codec = files.instance.exports;
-          textCodec = texts.instance.exports;
-          from = m.port;
-          from.onmessage = onReader;
-          port.postMessage({ type: 'ready' });
-        },
-        (e) => port.postMessage({ type: 'failed', message: String(e && e.message || e) }));
+      try {
+        codec = scrambleCodec().bind(m.wasm);
+        codec.scramble(new Uint8Array(0));  // the module is made here, or fails here
+      } catch (e) {
+        port.postMessage({ type: 'failed', message: String(e && e.message || e) });
+        return;
+      }
+      from = m.port;
+      from.onmessage = onReader;
+      port.postMessage({ type: 'ready' });
     } else if (m.type === 'blank') {
       blanks.push(m.bytes);
     } else if (m.type === 'start') {
       run(m);
     } else if (m.type === 'text') {
-      const parts = [];
-      const coder = new Coder(textCodec, true);
-      const keep = (view) => parts.push(view.slice());
-      coder.push(m.bytes, keep);
-      coder.end(keep);
-      const whole = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-      let at = 0;
-      for (const p of parts) {
-        whole.set(p, at);
-        at += p.length;
-      }
+      const whole = codec.scramble(m.bytes);
       port.postMessage({ type: 'text', id: m.id, bytes: whole }, [whole.buffer]);
     } else if (job && job.id === m.id) {
       if (m.type === 'ack') job.credit++;
@@ -184,7 +141,7 @@ function serve(port) {
     const full = [];  // batches made, not yet sent
     const first = new Uint8Array(head);
     let firstBytes = 0;
-    // Called from inside the module's calls, where no await can be: it only
+    // Called from inside the coder's calls, where no await can be: it only
     // fills batches, and drain() sends them after each piece.
     const cut = () => {
       const piece = used === batch.length ? batch : batch.slice(0, used);
@@ -218,15 +175,17 @@ function serve(port) {
       }
     };
     try {
-      const coder = new Coder(codec, scramble);
+      const coder = scramble ? new codec.Scrambler() : new codec.Unscrambler();
       for (;;) {
         while (current.input.length === 0 && !current.cancelled) await wait();
         current.wake = null;
         if (current.cancelled) return;
         const m = current.input.shift();
         if (m.end) break;
-        read += m.bytes.length;
-        coder.push(m.bytes, emit);
+        for (const bytes of m.pieces) {
+          read += bytes.length;
+          coder.update(bytes, emit);
+        }
         if (read - reported >= 1 << 20) {
           from.postMessage({ id, taken: read });
           reported = read;
@@ -234,7 +193,7 @@ function serve(port) {
         await drain();
         if (current.cancelled) return;
       }
-      coder.end(emit);
+      coder.finish(emit);
       if (used > 0) cut();
       await drain();
       if (current.cancelled) return;
