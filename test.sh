@@ -106,7 +106,7 @@ cmake --build build-tsan
 (
     TSAN_OPTIONS=halt_on_error=1:exitcode=66
     export TSAN_OPTIONS
-    build-tsan/bin/process_test --gtest_brief=1 --gtest_filter='Process.OutputToAFile*:Process.InputReadAhead*:Process.ReadErrorPartWay*'
+    build-tsan/bin/process_test --gtest_brief=1 --gtest_filter='Process.OutputToAFile*:Process.InputReadAhead*:Process.ReadErrorPartWay*:Process.StandardInputLeft*'
     RSS_LIMIT_KIB=65536 tests/long_stream_test.sh build-tsan/bin 2 files
 )
 

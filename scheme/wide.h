@@ -115,7 +115,7 @@ SCHEME_SHUFFLES_TARGET inline bytes shuffle(bytes v, bytes index) {
 // What the avx512 path is compiled for: the byte compares, expand and
 // compress of AVX-512, and BMI2's bit deposit and extract, which place the
 // escapes.
-#define SCHEME_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,bmi2,popcnt")))
+#define SCHEME_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi2,popcnt")))
 #endif
 
 }  // namespace scheme::wide

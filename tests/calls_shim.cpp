@@ -7,7 +7,9 @@
 // write(2) to standard output adds a line to it: the file offset it starts
 // at, and its size.  Where READ_FAILS_AT gives an offset, a read(2) of a
 // regular file that would read the byte there fails with EIO, as a disk's
-// bad sector does.
+// bad sector does.  And where READS_LOG names a file, each read(2) of a
+// regular file adds a line to it: "main" or "thread", for the thread that
+// made it.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -89,7 +91,19 @@ ssize_t read(int fd, void* buf, size_t n) {
             return -1;
         }
     }
-    return real(fd, buf, n);
+    const ssize_t got = real(fd, buf, n);
+    static const char* const log = getenv("READS_LOG");
+    struct stat st;
+    if (log != nullptr && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const char* const who = gettid() == getpid() ? "main\n" : "thread\n";
+        const int f = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (f >= 0) {
+            static const auto put = next<ssize_t (*)(int, const void*, size_t)>("write");
+            put(f, who, strlen(who));
+            close(f);
+        }
+    }
+    return got;
 }
 
 void* mmap(void* addr, size_t n, int prot, int flags, int fd, off_t offset) {

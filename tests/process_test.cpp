@@ -750,8 +750,13 @@ TEST(Process, InputReadAheadFromAFile) {
     const std::string d = dir;
     const std::string a = sample_text(3 << 20) + escapes_everywhere(1 << 20),
                       b = escapes_everywhere((1 << 20) + 12345) + "\n\t";
+    // The shim logs which thread makes each read of a file.
     const std::string shim = std::string(" LD_PRELOAD=") + CALLS_SHIM +
-                             " ASAN_OPTIONS=verify_asan_link_order=0 REFUSE_SHIM_MARK=mark ";
+                             " ASAN_OPTIONS=verify_asan_link_order=0 REFUSE_SHIM_MARK=mark"
+                             " READS_LOG=reads ";
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const bool three = CPU_COUNT(&set) >= 3;
     for (const char* prog : programs) {
         const bool scr = std::string(prog) == SCRAMBLE_BIN;
         write_file(d + "/a", scr ? a : scrambled(a));
@@ -773,7 +778,8 @@ TEST(Process, InputReadAheadFromAFile) {
                 SCOPED_TRACE(name_of(prog) + w.args + " " + how);
                 const bool refusing = std::string(how).rfind("REFUSE", 0) == 0;
                 unlink((d + "/mark").c_str());
-                const std::string cmd = "cd " + d + " && " + (refusing ? how + shim : how) +
+                unlink((d + "/reads").c_str());
+                const std::string cmd = "cd " + d + " && " + (refusing ? how + shim : shim + how) +
                                         command_for(prog) + w.args + " > out 2> err";
                 ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(d + "/err");
                 EXPECT_EQ(read_file(d + "/err"), "");
@@ -781,10 +787,51 @@ TEST(Process, InputReadAheadFromAFile) {
                 if (refusing && allowed_processors().second) {
                     EXPECT_EQ(access((d + "/mark").c_str(), F_OK), 0) << "the shim refused nothing";
                 }
+                const bool by_thread = read_file(d + "/reads").find("thread") != std::string::npos;
+                if (!*how && three) {
+                    EXPECT_TRUE(by_thread) << "no read made by a reading thread";
+                } else if (*how) {
+                    EXPECT_FALSE(by_thread) << "a read made by a thread";
+                }
             }
         }
     }
-    for (const char* n : {"a", "b", "out", "err", "mark"}) unlink((d + "/" + n).c_str());
+    for (const char* n : {"a", "b", "out", "err", "mark", "reads"}) unlink((d + "/" + n).c_str());
+    rmdir(dir);
+}
+
+// Standard input, read ahead, is left where what was coded ends, as it is
+// when it is read as it goes: a block on.  So a text that ^Z ends under
+// --crlf, named again, goes on from there, and so does what reads the
+// input after a program whose output failed.
+TEST(Process, StandardInputLeftWhereTheCodingStopped) {
+    char dir[] = "/tmp/scramble-left-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    constexpr size_t block = 256 << 10, first = 1000, second = 600000;
+    std::string a = sample_text(3 << 20);
+    a[first] = a[second] = '\x1a';
+    write_file(d + "/a", a);
+    for (const char* pin : {"", "taskset -c 0,1 "}) {
+        SCOPED_TRACE(*pin ? "two processors" : "all processors");
+        const std::string cd = "cd " + d + " && ";
+        ASSERT_EQ(
+            std::system((cd + pin + command_for(SCRAMBLE_BIN) + " --crlf - - < a > out").c_str()),
+            0);
+        EXPECT_TRUE(same(read_file(d + "/out"),
+                         scrambled(a.substr(0, first) + a.substr(block, second - block))));
+        for (const char* prog : programs) {
+            SCOPED_TRACE(name_of(prog));
+            unlink((d + "/rest").c_str());
+            // cat's status is sh's: the program's output failing is not.
+            ASSERT_EQ(std::system((cd + "sh -c '" + pin + command_for(prog) +
+                                   " > /dev/full 2> /dev/null; cat > rest' < a")
+                                      .c_str()),
+                      0);
+            EXPECT_TRUE(same(read_file(d + "/rest"), a.substr(block)));
+        }
+    }
+    for (const char* n : {"a", "out", "rest"}) unlink((d + "/" + n).c_str());
     rmdir(dir);
 }
 

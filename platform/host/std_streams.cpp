@@ -395,8 +395,9 @@ void posix_system::begin() {
         file_ = &the_file;
 }
 
-// Whether f is worth reading ahead, once it has been found to be no output:
-// a regular file with two blocks or more left in it.
+// Whether f is worth reading ahead from its first read, which comes only
+// once it has been found to be no output: a regular file with two blocks
+// or more left in it.
 void posix_system::consider(int f) {
     ahead_ = -1;
     struct stat st;
@@ -470,9 +471,11 @@ const uint8_t* posix_system::read_bytes(int f, uint8_t* own) {
 uint8_t* posix_system::room(uint8_t* own) { return file_ ? file_->room() : own; }
 
 bool posix_system::write(const uint8_t* buf, size_t n, int& e) {
-    if (file_) return file_->put(buf, n, e);
-    e = write_all(buf, n);
-    return e == 0;
+    const bool put = file_ ? file_->put(buf, n, e) : (e = write_all(buf, n)) == 0;
+    // Nothing more is read: standard input is left where what was coded
+    // ends, as it is at close_output.
+    if (!put) stop_reading();
+    return put;
 }
 
 bool posix_system::close_output(int& e) {

@@ -6,7 +6,7 @@
 // Worker cannot be had or cannot do its work.
 
 const $ = (id) => document.getElementById(id);
-// About the most that a browser lets a page keep in a Blob.
+// The most that Chromium saves from a Blob; Firefox and WebKit keep more.
 const memoryLimit = 500 * 1024 * 1024;
 const textShown = 1 << 20;
 const hexShown = 1 << 16;
@@ -248,8 +248,10 @@ function update() {
   warning.hidden = !chosen || toFile() || mostOutput() <= memoryLimit;
   if (!warning.hidden) {
     warning.textContent = `The result may take up to ${sizeText(mostOutput())}. This browser` +
-      ' keeps it in memory until it is saved, and browsers let a page keep only about 500 MiB' +
-      ' that way, so the work may fail part way. ' +
+      ' keeps it in memory until it is saved, and a result this large may fail to save. On a' +
+      ' computer with 24 GB of memory, Chromium saved results of up to 500 MiB, WebKit' +
+      " (Safari's engine) up to 2 GiB and Firefox up to 3 GiB; how much fits depends on this" +
+      " computer's memory and on what else is using it. " +
       (canSave ? 'Tick "Save the result straight to a file" to have it written as it is made.'
         : 'Chrome and Edge can write it straight to a file instead.');
   }
