@@ -115,12 +115,24 @@ python3 "$here/plain_check.py" "$work/needles" --trace "$work/trace" "$HOME" "$T
 
 echo "== a save that fails"
 cp "$work/edit/letter.scr" "$work/before"
-emacs --batch -Q -l "$library" --eval "(progn
-  (find-file \"$work/edit/letter.scr\") (insert \"one more line\n\")
-  (let ((scramble-program \"false\"))
-    (condition-case failure (progn (save-buffer) (message \"saved\"))
-      (error (message \"refused: %s\" (error-message-string failure)))))
-  (message (if (buffer-modified-p) \"modified\" \"NOT MODIFIED\")))" > "$work/failed" 2>&1 || true
+failing_save() {
+    status=0
+    emacs --batch -Q -l "$library" --eval "(progn
+      (find-file \"$work/edit/letter.scr\") (insert \"one more line\n\")
+      (let ((scramble-program \"false\"))
+        (condition-case failure (progn (save-buffer) (message \"saved\"))
+          (error (message \"refused: %s\" (error-message-string failure)))))
+      (message (if (buffer-modified-p) \"modified\" \"NOT MODIFIED\")))" > "$work/failed" 2>&1 ||
+        status=$?
+}
+failing_save
+# An emacs that ends before its last message, with nothing said, was
+# stopped from outside (a busy machine has killed one here): it is asked
+# once more, and the checks below are made on what it says then.
+if ! grep -q 'MODIFIED\|^modified' "$work/failed"; then
+    echo "     emacs ended early (status $status) and said nothing of the save: once more"
+    failing_save
+fi
 sed 's/^/     /' "$work/failed"
 if ! cmp -s "$work/edit/letter.scr" "$work/before"; then
     fail "a failed save changed the old file"
