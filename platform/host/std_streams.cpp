@@ -266,7 +266,7 @@ public:
         from_ = at;
         handed_ = 0;
         first_ = filled_ = offset_ = 0;
-        held_ = stop_ = false;
+        stop_ = false;
         if (pthread_create(&thread_, nullptr, run, this) != 0) {
             munmap(ring_, buffers * block_);
             ring_ = nullptr;
@@ -282,12 +282,11 @@ public:
     // with the errno of a read that failed.
     long read(size_t cap, int& e) {
         pthread_mutex_lock(&mutex_);
-        if (held_ &&
-            offset_ == size_t(got_[first_])) {  // the buffer has all gone: the thread's again
+        // A buffer that has all been handed over is the thread's again.
+        if (offset_ > 0 && offset_ == size_t(got_[first_])) {
             first_ = (first_ + 1) % buffers;
             --filled_;
             offset_ = 0;
-            held_ = false;
             pthread_cond_broadcast(&changed_);
         }
         while (filled_ == 0) pthread_cond_wait(&changed_, &mutex_);
@@ -299,7 +298,6 @@ public:
             at_ = slot(first_) + offset_;
             offset_ += size_t(k);
             handed_ += k;
-            held_ = true;
         } else if (got < 0) {
             e = error_[first_];
         }
@@ -365,8 +363,7 @@ private:
     int error_[buffers] = {};
     size_t first_ = 0;   // the buffer handed over next, or being handed over
     size_t filled_ = 0;  // buffers read, from first_ on
-    size_t offset_ = 0;  // bytes of first_ handed over
-    bool held_ = false;  // first_ is being handed over
+    size_t offset_ = 0;  // bytes of first_ handed over: some while it is being handed over
     bool stop_ = false;
 };
 
